@@ -28,10 +28,14 @@ LogLevel& PrintLevelSetting() {
 
 std::string_view ToString(LogLevel level) {
     switch (level) {
-        case LogLevel::Verbose: return "verbose";
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Verbose:
+            return "verbose";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "?";
 }
@@ -42,7 +46,8 @@ void Log::Write(LogLevel level, std::string_view text) {
         capture->entries_.push_back({level, std::string(text)});
         return;
     }
-    if (level < PrintLevelSetting()) return;
+    if (level < PrintLevelSetting())
+        return;
     std::string_view name = ToString(level);
     std::fprintf(stderr, "[%.*s] %.*s\n", static_cast<int>(name.size()), name.data(),
                  static_cast<int>(text.size()), text.data());
@@ -72,7 +77,8 @@ LogCapture::~LogCapture() {
 std::size_t LogCapture::Count(LogLevel level, std::string_view fragment) const {
     std::size_t n = 0;
     for (const LogEntry& e : entries_) {
-        if (e.level == level && e.text.find(fragment) != std::string::npos) ++n;
+        if (e.level == level && e.text.find(fragment) != std::string::npos)
+            ++n;
     }
     return n;
 }

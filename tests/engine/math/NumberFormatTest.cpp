@@ -1,0 +1,108 @@
+// Number text: fixed and shortest formatting, strict parsing, and
+// independence from the C locale.
+#include "engine/math/NumberFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <clocale>
+#include <limits>
+#include <string>
+
+namespace engine {
+namespace {
+
+TEST(NumberFormat, FormatFloatWithFixedDecimals) {
+    struct Case {
+        float value;
+        int decimals;
+        const char* text;
+    };
+    const Case cases[] = {
+        {3.14159f, 2, "3.14"}, {2.6f, 0, "3"},  {-1.5f, 3, "-1.500"}, {1234567.0f, 1, "1234567.0"},
+        {-0.001f, 2, "0.00"},  {-0.4f, 0, "0"}, {7.25f, -3, "7"},     {0.0f, 1, "0.0"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FormatFloat(c.value, c.decimals), c.text) << c.value;
+    }
+    EXPECT_EQ(FormatFloat(std::numeric_limits<float>::infinity(), 2), "inf");
+}
+
+TEST(NumberFormat, ShortestFormRoundTrips) {
+    EXPECT_EQ(FormatFloatShortest(0.1f), "0.1");
+    EXPECT_EQ(FormatFloatShortest(-3.5f), "-3.5");
+    EXPECT_EQ(FormatFloatShortest(1e20f), "1e+20");
+    for (float v : {0.1f, 1.0f / 3.0f, FLT_MAX, FLT_MIN, std::numeric_limits<float>::denorm_min(),
+                    -123456.789f, 16777217.0f}) {
+        float back = 0.0f;
+        ASSERT_TRUE(ParseFloat(FormatFloatShortest(v), back)) << v;
+        EXPECT_EQ(back, v);
+    }
+    EXPECT_EQ(FormatInt(-9007199254740993LL), "-9007199254740993");
+}
+
+TEST(NumberFormat, ParseFloatAcceptsOneWholeNumber) {
+    struct Good {
+        const char* text;
+        float value;
+    };
+    const Good good[] = {{"1.5", 1.5f},    {" -2.25\n", -2.25f}, {"+3", 3.0f},
+                         {"1e3", 1000.0f}, {".5", 0.5f},         {"-0", -0.0f}};
+    for (const Good& g : good) {
+        float out = 0.0f;
+        EXPECT_TRUE(ParseFloat(g.text, out)) << g.text;
+        EXPECT_EQ(out, g.value) << g.text;
+    }
+    const char* bad[] = {"", "  ", "1,5", "abc", "1.5x", "nan", "inf", "1e50", "+-1", "0x10", "+"};
+    for (const char* text : bad) {
+        float out = 42.0f;
+        EXPECT_FALSE(ParseFloat(text, out)) << text;
+        EXPECT_EQ(out, 42.0f) << text;
+    }
+}
+
+TEST(NumberFormat, ParseIntRespectsItsWidth) {
+    int32_t small = 0;
+    EXPECT_TRUE(ParseInt(" +8 ", small));
+    EXPECT_EQ(small, 8);
+    EXPECT_TRUE(ParseInt("-2147483648", small));
+    EXPECT_EQ(small, INT32_MIN);
+    EXPECT_FALSE(ParseInt("2147483648", small));
+    EXPECT_EQ(small, INT32_MIN);
+    int64_t wide = 0;
+    EXPECT_TRUE(ParseInt("2147483648", wide));
+    EXPECT_EQ(wide, 2147483648LL);
+    for (const char* text : {"", "1.0", "12a", "--1", "1 2"}) {
+        EXPECT_FALSE(ParseInt(text, small)) << text;
+    }
+}
+
+TEST(NumberFormat, IgnoresACommaDecimalLocale) {
+    const char* previous = std::setlocale(LC_ALL, nullptr);
+    std::string saved = previous ? previous : "C";
+    const char* candidates[] = {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR"};
+    const char* chosen = nullptr;
+    for (const char* name : candidates) {
+        if (std::setlocale(LC_ALL, name) != nullptr) {
+            chosen = name;
+            break;
+        }
+    }
+    if (chosen == nullptr) {
+        GTEST_SKIP() << "no locale with a comma decimal separator is installed";
+    }
+    float parsed = 0.0f;
+    bool ok = ParseFloat("1.25", parsed);
+    std::string text = FormatFloat(1.25f, 2);
+    std::string shortest = FormatFloatShortest(0.5f);
+    bool commaRejected = !ParseFloat("1,25", parsed);
+    std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_TRUE(ok) << chosen;
+    EXPECT_EQ(parsed, 1.25f);
+    EXPECT_EQ(text, "1.25");
+    EXPECT_EQ(shortest, "0.5");
+    EXPECT_TRUE(commaRejected);
+}
+
+}  // namespace
+}  // namespace engine
