@@ -17,6 +17,11 @@
 #include <typeinfo>
 #include <vector>
 
+#include "engine/math/Color.h"
+#include "engine/math/Curve.h"
+#include "engine/math/Quaternion.h"
+#include "engine/math/Vector.h"
+#include "engine/scene/LayerMask.h"
 #include "engine/scene/Object.h"
 
 namespace engine {
@@ -117,9 +122,23 @@ concept IsRecord = requires(T& t, FieldSink& s) {
     t.Fields(s);
 };
 
-// Math value types register themselves as Value fields by specialising this.
+// Value types stored as one Value field (their JSON form is their own).
 template <class T>
 struct IsValueField : std::false_type {};
+template <>
+struct IsValueField<Vector2> : std::true_type {};
+template <>
+struct IsValueField<Vector3> : std::true_type {};
+template <>
+struct IsValueField<Vector4> : std::true_type {};
+template <>
+struct IsValueField<Quaternion> : std::true_type {};
+template <>
+struct IsValueField<Color> : std::true_type {};
+template <>
+struct IsValueField<AnimationCurve> : std::true_type {};
+template <>
+struct IsValueField<LayerMask> : std::true_type {};
 
 }  // namespace detail
 

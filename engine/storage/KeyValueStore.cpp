@@ -177,8 +177,6 @@ std::optional<fs::path> SetAside(const fs::path& file, const std::string& reason
     return std::nullopt;
 }
 
-}  // namespace
-
 // Closes the connection; declared before the statements so that it is
 // destroyed after them.
 struct Connection {
@@ -188,6 +186,8 @@ struct Connection {
     Connection& operator=(const Connection&) = delete;
     ~Connection() { sqlite3_close_v2(handle); }
 };
+
+}  // namespace
 
 struct KeyValueStore::Database {
     Connection connection;
