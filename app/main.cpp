@@ -1,8 +1,11 @@
-// The getaway executable. It will start the start scene of game/project.json;
-// until the scene runtime exists it only reports that there is none.
-#include <cstdio>
+// The getaway executable: everything happens in engine::RunGame; this file
+// only supplies the authored data's default location.
+#include <string>
+#include <vector>
 
-int main() {
-    std::puts("getaway: no scene to run yet");
-    return 0;
+#include "engine/app/GameMain.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    return engine::RunGame(args, GETAWAY_GAME_DIR);
 }

@@ -6,8 +6,21 @@
 #include "engine/scene/Transform.h"
 
 namespace engine {
+namespace {
+std::size_t gInstances = 0;
+}  // namespace
 
-Component::~Component() = default;
+Component::Component() {
+    ++gInstances;
+}
+
+Component::~Component() {
+    --gInstances;
+}
+
+std::size_t Component::InstanceCount() {
+    return gInstances;
+}
 
 Transform& Component::transform() const {
     return object_->transform();

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/scene/Object.h"
@@ -21,6 +23,7 @@ class TypeInfo;
 class Collider;
 struct Collision;
 class Lifecycle;
+class RoutineHandle;
 
 class Component : public Object {
 public:
@@ -51,6 +54,28 @@ public:
     template <class M>
     static void Methods(M&) {}
 
+    // Delayed calls of this component's registered methods, on scaled time
+    // (defined in Invoke.cpp; see Invoke.h for the rules).
+    void Invoke(std::string_view method, double delay);
+    void InvokeRepeating(std::string_view method, double delay, double interval);
+    void CancelInvoke(std::string_view method);
+    void CancelInvoke();
+    bool IsInvoking(std::string_view method) const;
+    bool IsInvoking() const;
+
+    // Routines owned by this component (defined in Routine.h and Routine.cpp;
+    // see there for the rules). `f(args...)` must return a Routine.
+    template <class F, class... Args>
+    RoutineHandle StartRoutine(F&& f, Args&&... args);
+    // Stops a routine of this component; a handle of another component's
+    // routine is ignored.
+    void StopRoutine(RoutineHandle handle);
+    void StopAllRoutines();
+
+    // Components constructed and not yet destroyed, for the end-of-test
+    // check.
+    static std::size_t InstanceCount();
+
     // Lifecycle hooks. Public so that the registry can tell which ones a type
     // overrides; only the engine calls them.
     virtual void Awake() {}
@@ -72,7 +97,7 @@ public:
     virtual void OnApplicationQuit() {}
 
 protected:
-    Component() = default;
+    Component();
     // Whether the component has an enabled switch of its own (Behaviours);
     // others are always enabled.
     bool enabledFlag() const { return enabled_; }

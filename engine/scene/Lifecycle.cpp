@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <initializer_list>
 
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
@@ -337,6 +338,9 @@ struct LifecycleAccess {
         if (auto owned = Detach(root))
             S().removedObjects.push_back(std::move(owned));
     }
+
+    // One teardown sweep over all the given scenes together.
+    static void TearDownScenes(std::initializer_list<Scene*> scenes);
 
     static void RemoveComponent(Component& c) {
         if (c.removing_ || !c.IsAlive())
@@ -803,24 +807,28 @@ void Lifecycle::RunPass(UpdateHook hook) {
     }
 }
 
-void Lifecycle::TearDown(Scene& scene) {
+void LifecycleAccess::TearDownScenes(std::initializer_list<Scene*> scenes) {
     bool was = S().tearingDown;
     S().tearingDown = true;
     std::vector<Component*> components;
-    for (auto& root : scene.roots_)
-        CollectComponents(*root, false, components);
+    for (Scene* scene : scenes) {
+        for (auto& root : scene->roots_)
+            CollectComponents(*root, false, components);
+    }
     SortReverse(components);
     for (Component* c : components) {
         if (c->IsAlive() && c->live_)
-            A::Disable(*c);
+            Disable(*c);
     }
     for (Component* c : components) {
         if (c->IsAlive() && c->awoken_)
-            Guarded(*c, "OnDestroy", [&] { c->OnDestroy(); });
+            Lifecycle::Guarded(*c, "OnDestroy", [&] { c->OnDestroy(); });
     }
     std::vector<SceneObject*> roots;
-    for (auto& root : scene.roots_)
-        roots.push_back(root.get());
+    for (Scene* scene : scenes) {
+        for (auto& root : scene->roots_)
+            roots.push_back(root.get());
+    }
     for (SceneObject* root : roots) {
         std::vector<SceneObject*> objects;
         std::vector<Component*> all;
@@ -829,16 +837,26 @@ void Lifecycle::TearDown(Scene& scene) {
         for (SceneObject* o : objects)
             o->removing_ = true;
         for (Component* c : all)
-            A::Finalize(*c);
+            Finalize(*c);
         for (SceneObject* o : objects) {
             o->activeInHierarchy_ = false;
             o->Unregister();
         }
     }
-    for (auto& root : scene.roots_)
-        S().removedObjects.push_back(std::move(root));
-    scene.roots_.clear();
+    for (Scene* scene : scenes) {
+        for (auto& root : scene->roots_)
+            S().removedObjects.push_back(std::move(root));
+        scene->roots_.clear();
+    }
     S().tearingDown = was;
+}
+
+void Lifecycle::TearDown(Scene& scene) {
+    A::TearDownScenes({&scene});
+}
+
+void Lifecycle::TearDownAll() {
+    A::TearDownScenes({S().active.get(), S().persistent.get()});
 }
 
 bool Lifecycle::IsTearingDown() {

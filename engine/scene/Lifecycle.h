@@ -85,6 +85,9 @@ public:
     // Tears down every object of a scene (OnDisable then OnDestroy on every
     // live component, reverse execution order) and removes them.
     static void TearDown(Scene& scene);
+    // The same over the active and the persistent scene in one sweep (quit
+    // and a new application run).
+    static void TearDownAll();
     static bool IsTearingDown();
 
     // Visits every component of every active object in execution order (for
@@ -115,8 +118,8 @@ public:
 
     // Counts for the end-of-test check.
     static std::size_t LiveObjectCount();
-    // Drops every object of every scene, every queue and every removal hook
-    // (a new application run).
+    // Drops every object of every scene and every queue (a new application
+    // run). Removal and deactivation hooks are registrations and stay.
     static void ResetAll();
 };
 

@@ -1,4 +1,4 @@
-// Storage and look-ups of registered types.
+// Storage and look-ups of registered types (components and assets alike).
 #include "engine/scene/TypeRegistry.h"
 
 #include <cxxabi.h>
@@ -51,6 +51,10 @@ std::unique_ptr<Component> TypeInfo::Create() const {
     return create_ ? create_() : nullptr;
 }
 
+std::unique_ptr<Asset> TypeInfo::CreateAsset() const {
+    return createAsset_ ? createAsset_() : nullptr;
+}
+
 const MethodInfo* TypeInfo::FindMethod(std::string_view name) const {
     for (const TypeInfo* t = this; t; t = t->base()) {
         for (const MethodInfo& m : t->methods_) {
@@ -81,12 +85,14 @@ const TypeInfo* TypeRegistry::Find(std::type_index type) {
     return it == R().byType.end() ? nullptr : it->second;
 }
 
-const TypeInfo* TypeRegistry::FindByName(std::string_view name, bool* ambiguous) {
+const TypeInfo* TypeRegistry::FindByName(std::string_view name, bool* ambiguous, TypeKind kind) {
     if (ambiguous)
         *ambiguous = false;
     const TypeInfo* bare = nullptr;
     int bareCount = 0;
     for (const auto& t : R().types) {
+        if (t->kind() != kind)
+            continue;
         if (t->name() == name)
             return t.get();
         if (t->bareName() == name) {

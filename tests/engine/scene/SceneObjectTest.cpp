@@ -181,6 +181,7 @@ TEST_F(SceneObjectTest, LoadChecksSeeTheCreatedObjectsInCreationOrderBeforeTheyG
         });
     }
     Journal().clear();
+    anyAwoken = false;
     world.Load([] {
         SceneObject* a = SceneObject::Create("A");
         SceneObject::Create("A1", &a->transform());

@@ -1,0 +1,164 @@
+// Start-up order: everything that can refuse the run (options, game folder,
+// project settings, recorded input, scene name) is checked before the data
+// folder is created, so a refused run writes nothing there. Then the store
+// opens, the clocks and the generator are set, and the start scene loads.
+//
+// Headless, every frame lasts exactly 1/60 s of simulated time and frames run
+// as fast as they can; while paused no frame runs but the run's clock still
+// ticks by 1/60 s per loop iteration, so recorded lines and --seconds are
+// reached.
+#include "engine/app/GameMain.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "engine/app/Application.h"
+#include "engine/app/CommandLine.h"
+#include "engine/app/Log.h"
+#include "engine/assets/ProjectSettings.h"
+#include "engine/assets/Resources.h"
+#include "engine/assets/SceneFile.h"
+#include "engine/input/Input.h"
+#include "engine/input/RecordedInput.h"
+#include "engine/input/Screen.h"
+#include "engine/math/Random.h"
+#include "engine/scene/Frame.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/storage/KeyValueStore.h"
+#include "engine/time/Clock.h"
+#include "engine/time/Time.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kHeadlessFrame = 1.0 / 60.0;
+
+int Refuse(int status, const std::string& message, bool usage = false) {
+    std::fprintf(stderr, "getaway: %s\n", message.c_str());
+    if (usage)
+        std::fputs(CommandLine::Usage().c_str(), stderr);
+    return status;
+}
+
+fs::path DefaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+        return fs::path(xdg) / "getaway";
+    }
+    const char* home = std::getenv("HOME");
+    return fs::path(home && *home ? home : ".") / ".local" / "share" / "getaway";
+}
+
+bool SceneListed(const std::string& name) {
+    for (const std::string& path : ProjectSettings::Current().scenes) {
+        if (ProjectSettings::SceneName(path) == name)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int RunGame(const std::vector<std::string>& args, const std::string& defaultGameDir) {
+    std::string error;
+    std::optional<CommandLine> options = CommandLine::Parse(args, error);
+    if (!options)
+        return Refuse(2, error, true);
+    if (options->help) {
+        std::fputs(CommandLine::Usage().c_str(), stdout);
+        return 0;
+    }
+    if (!options->headless) {
+        return Refuse(1, "the windowed game is not available in this build; run with --headless");
+    }
+    if (options->screenshot) {
+        return Refuse(1, "--screenshot needs a renderer, and this build renders nothing");
+    }
+
+    fs::path gameDir = options->gameDir ? fs::path(*options->gameDir) : fs::path(defaultGameDir);
+    std::error_code ec;
+    if (!fs::is_directory(gameDir, ec)) {
+        return Refuse(1, "game folder not found: " + gameDir.string());
+    }
+    if (!ProjectSettings::Load(gameDir)) {
+        return Refuse(1, "cannot read " + (gameDir / "project.json").string());
+    }
+    const ProjectSettings& project = ProjectSettings::Current();
+    if (project.scenes.empty())
+        return Refuse(1, "project.json lists no scene");
+    std::string startScene =
+        options->scene ? *options->scene : ProjectSettings::SceneName(project.scenes.front());
+    if (!SceneListed(startScene)) {
+        return Refuse(2, "no scene named \"" + startScene + "\" in project.json");
+    }
+
+    std::unique_ptr<RecordedInput> recording;
+    if (options->input) {
+        recording = RecordedInput::Load(*options->input, error);
+        if (!recording)
+            return Refuse(2, error);
+    }
+
+    fs::path dataDir = options->dataDir ? fs::path(*options->dataDir) : DefaultDataDir();
+    fs::create_directories(dataDir, ec);
+    if (!fs::is_directory(dataDir, ec)) {
+        return Refuse(1, "cannot create the data folder " + dataDir.string());
+    }
+
+    // The run starts here.
+    DateTime epoch = Clock::kDefaultEpoch;
+    if (options->epoch)
+        epoch = *DateTime::ParseIso8601(*options->epoch);
+    Clock::UseSimulated(epoch, options->seed.value_or(0));
+    Random::InitState(static_cast<int32_t>(Clock::TickCount()));
+    KeyValueStore::SetMain(KeyValueStore::OpenFolder(dataDir));
+    Screen::SetSize(options->width.value_or(540), options->height.value_or(960));
+    if (options->dpi)
+        Screen::SetDpi(*options->dpi);
+    Time::SetFixedDeltaTime(project.fixedTimestep);
+    Resources::SetGameDirectory(gameDir);
+    RegisterProjectScenes();
+
+    std::optional<bool> pendingPause;
+    Input::SetApplicationEventHandler([&](bool pause) { pendingPause = pause; });
+
+    if (!SceneManager::LoadSceneNow(startScene)) {
+        KeyValueStore::SetMain(nullptr);
+        return Refuse(1, "the scene \"" + startScene + "\" could not be loaded");
+    }
+
+    int64_t frames = 0;
+    auto finished = [&] {
+        if (Application::IsQuitRequested())
+            return true;
+        if (options->seconds && Clock::RealtimeSinceStartup() >= *options->seconds - 1e-9) {
+            return true;
+        }
+        return options->frames && frames >= *options->frames;
+    };
+    while (!finished()) {
+        if (pendingPause) {
+            bool pause = *pendingPause;
+            pendingPause.reset();
+            if (pause != Application::isPaused())
+                Application::Pause(pause);
+        }
+        if (Application::isPaused()) {
+            Clock::Advance(kHeadlessFrame);
+            if (recording)
+                recording->Pump(Clock::RealtimeSinceStartup());
+            continue;
+        }
+        Frame::Run(kHeadlessFrame);
+        ++frames;
+    }
+
+    Application::CarryOutQuit();
+    return 0;
+}
+
+}  // namespace engine

@@ -1,0 +1,49 @@
+// Screen size and DPI storage.
+#include "engine/input/Screen.h"
+
+#include <cmath>
+
+namespace engine {
+namespace {
+
+struct ScreenState {
+    int width = Screen::kDefaultWidth;
+    int height = Screen::kDefaultHeight;
+    float dpi = 0.0f;
+};
+
+ScreenState& S() {
+    static ScreenState state;
+    return state;
+}
+
+}  // namespace
+
+int Screen::width() {
+    return S().width;
+}
+
+int Screen::height() {
+    return S().height;
+}
+
+float Screen::dpi() {
+    return S().dpi;
+}
+
+void Screen::SetSize(int width, int height) {
+    if (width <= 0 || height <= 0)
+        return;
+    S().width = width;
+    S().height = height;
+}
+
+void Screen::SetDpi(float dpi) {
+    S().dpi = std::isfinite(dpi) && dpi > 0.0f ? dpi : 0.0f;
+}
+
+void Screen::Reset() {
+    S() = ScreenState{};
+}
+
+}  // namespace engine
