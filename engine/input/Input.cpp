@@ -17,6 +17,7 @@
 
 #include "engine/app/Log.h"
 #include "engine/scene/Frame.h"
+#include "engine/scene/TestWorld.h"
 
 namespace engine {
 namespace {
@@ -311,6 +312,15 @@ void Update() {
 // Registered at start-up (the engine library is linked whole), so every frame
 // updates the snapshot whether or not anything reads it.
 [[maybe_unused]] const int kUpdateHook = Frame::AddHook(FrameStage::Input, &Update, 0);
+// Every new application run starts with an empty snapshot and the default
+// screen.
+[[maybe_unused]] const bool kRunResetHook = [] {
+    TestWorld::AddRunResetHook([] {
+        Input::ResetForNewRun();
+        Screen::Reset();
+    });
+    return true;
+}();
 
 const ButtonState* FindKey(std::string_view name) {
     const auto& keys = S().keys;

@@ -1,0 +1,93 @@
+// The executable headless: options and their errors, reproducible runs, the
+// pause that still ends a run, and the game count a started run saves.
+#include <gtest/gtest.h>
+
+#include "FlowSupport.h"
+
+namespace flows {
+namespace {
+
+TEST(Executable, RunsTheStartSceneHeadlessAndExits) {
+    TempDir data;
+    RunResult r = RunGetaway({"--headless", "--data-dir", data.path().string(), "--seconds", "2"});
+    EXPECT_EQ(r.status, 0) << r.output;
+}
+
+TEST(Executable, RefusesBadOptionsAndInputWithStatusTwo) {
+    TempDir dir;
+    auto bad = dir.Write("bad.rec", "0.5 touch 1 began 0.5 0.5\n0.6 touch 1 wiggled 0.5 0.5\n");
+    auto backwards = dir.Write("back.rec", "1 key down a\n0.5 key up a\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string mentions;
+    };
+    const Case cases[] = {
+        {{"--headless", "--bogus"}, "usage:"},
+        {{"--headless", "--seconds", "1", "--frames", "2"}, "together"},
+        {{"--headless", "--input", bad.string()}, "line 2"},
+        {{"--headless", "--input", backwards.string()}, "line 2"},
+        {{"--headless", "--scene", "no-such-scene"}, "no-such-scene"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        TempDir data;
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--data-dir", (data.path() / "d").string()});
+        RunResult r = RunGetaway(args);
+        EXPECT_EQ(r.status, 2) << r.output;
+        EXPECT_NE(r.output.find(c.mentions), std::string::npos) << r.output;
+        EXPECT_FALSE(std::filesystem::exists(data.path() / "d"));  // nothing written
+    }
+}
+
+TEST(Executable, AMissingGameFolderExitsWithOne) {
+    TempDir data;
+    RunResult r = RunGetaway({"--headless", "--game-dir", (data.path() / "none").string(),
+                              "--data-dir", data.path().string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("game folder"), std::string::npos);
+}
+
+TEST(Executable, TwoRunsWithTheSameSeedAndInputSaveTheSameKeys) {
+    TempDir dir;
+    auto tap = dir.Write("tap.rec", "1.0 touch 1 began 0.5 0.5\n1.1 touch 1 ended 0.5 0.5\n");
+    TempDir a, b;
+    for (const TempDir* d : {&a, &b}) {
+        RunResult r = RunGetaway({"--headless", "--data-dir", d->path().string(), "--scene",
+                                  "immediate-start", "--seed", "7", "--input", tap.string(),
+                                  "--seconds", "2"});
+        ASSERT_EQ(r.status, 0) << r.output;
+    }
+    auto keysA = SavedKeys(a.path());
+    ASSERT_TRUE(keysA);
+    EXPECT_FALSE(keysA->empty());
+    EXPECT_EQ(keysA, SavedKeys(b.path()));
+}
+
+TEST(Executable, APausedRunStillEndsOnTheRunsClock) {
+    TempDir dir;
+    auto pause = dir.Write("pause.rec", "1 app pause\n2 app resume\n");
+    RunResult r = RunGetaway({"--headless", "--data-dir", dir.path().string(), "--input",
+                              pause.string(), "--seconds", "3"});
+    EXPECT_EQ(r.status, 0) << r.output;
+}
+
+TEST(Executable, AStartedRunCountsOnceAndTheCoverSceneCountsNothing) {
+    TempDir data;
+    std::vector<std::string> immediate = {"--headless", "--data-dir",      data.path().string(),
+                                          "--scene",    "immediate-start", "--seconds",
+                                          "1"};
+    ASSERT_EQ(RunGetaway(immediate).status, 0);
+    EXPECT_EQ(SavedInt(data.path(), "GameFramework_GameCount"), 1);
+    ASSERT_EQ(RunGetaway(immediate).status, 0);
+    EXPECT_EQ(SavedInt(data.path(), "GameFramework_GameCount"), 2);
+
+    TempDir cover;
+    ASSERT_EQ(
+        RunGetaway({"--headless", "--data-dir", cover.path().string(), "--seconds", "1"}).status,
+        0);
+    EXPECT_EQ(SavedInt(cover.path(), "GameFramework_GameCount").value_or(0), 0);
+}
+
+}  // namespace
+}  // namespace flows

@@ -1,0 +1,36 @@
+// Running the game executable from a test: a fresh data folder per run,
+// the exit status and everything it printed, and reading its saved keys.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace flows {
+
+struct RunResult {
+    int status = -1;
+    std::string output;  // standard output and error together
+};
+
+// A temporary folder removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path Write(const std::string& name, const std::string& text) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+RunResult RunGetaway(const std::vector<std::string>& args);
+
+// Every saved key and value of the store in `dataDir`, as "key=value" lines
+// in key order; nullopt when there is no store file.
+std::optional<std::vector<std::string>> SavedKeys(const std::filesystem::path& dataDir);
+std::optional<long long> SavedInt(const std::filesystem::path& dataDir, const std::string& key);
+
+}  // namespace flows
