@@ -198,10 +198,35 @@ BuiltShape TriangleMesh(const MeshCollider& mc, const std::vector<btVector3>& po
     return out;
 }
 
+bool Finite(Vector3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// Whether every size the shape is built from is a finite number.
+bool FiniteSizes(const Collider& collider, Vector3 scale) {
+    if (!Finite(scale) || !Finite(collider.center()))
+        return false;
+    if (auto* box = dynamic_cast<const BoxCollider*>(&collider))
+        return Finite(box->size());
+    if (auto* sphere = dynamic_cast<const SphereCollider*>(&collider))
+        return std::isfinite(sphere->radius());
+    if (auto* capsule = dynamic_cast<const CapsuleCollider*>(&collider))
+        return std::isfinite(capsule->radius()) && std::isfinite(capsule->height());
+    if (auto* mesh = dynamic_cast<const MeshCollider*>(&collider)) {
+        const auto& vertices = mesh->sharedMesh().vertices;
+        return std::all_of(vertices.begin(), vertices.end(), Finite);
+    }
+    return true;
+}
+
 }  // namespace
 
 BuiltShape BuildShape(const Collider& collider, Vector3 scale) {
     BuiltShape out;
+    if (!FiniteSizes(collider, scale)) {
+        Warn(collider, "sizes, centre and scale must be finite numbers; the collider is left out");
+        return out;
+    }
     Vector3 s = Abs(scale);
     if (auto* box = dynamic_cast<const BoxCollider*>(&collider)) {
         Vector3 half = Vector3::Scale(Abs(box->size()), s) * 0.5f;

@@ -34,7 +34,7 @@ public:
 
     // Starts the world of a new application run: every body and collider
     // still registered is taken out (it comes back when next enabled) and the
-    // settings return to their defaults.
+    // settings return to their defaults. Every new application run does it.
     static void ResetWorld();
 };
 

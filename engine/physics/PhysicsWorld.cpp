@@ -340,8 +340,9 @@ void PhysicsWorld::Remove(Rigidbody& rb) {
     BodyState* bs = rb.state_.get();
     if (!bs)
         return;
-    rb.velocity_ = FromBt(bs->body->getLinearVelocity());
-    rb.angularVelocity_ = FromBt(bs->body->getAngularVelocity());
+    // A body that comes back (its object reactivated, say) starts at rest.
+    rb.velocity_ = Vector3::zero();
+    rb.angularVelocity_ = Vector3::zero();
     for (ColliderState* cs : bs->members) {
         cs->inCompound = false;
         Release(*cs);
@@ -644,7 +645,7 @@ void PhysicsWorld::PlaceTriggers(BodyState& bs) {
 }
 
 void PhysicsWorld::RefreshMaterial(ColliderState& cs) {
-    const btCollisionObject* mine = cs.object ? cs.object.get()
+    const btCollisionObject* mine = cs.object                     ? cs.object.get()
                                     : (cs.owner && cs.inCompound) ? cs.owner->body.get()
                                                                   : nullptr;
     if (!mine)
@@ -764,8 +765,9 @@ const std::vector<BodyState*>& PhysicsWorld::Ordered() {
             }
         }
         ordered_ = bodies_;
-        std::stable_sort(ordered_.begin(), ordered_.end(),
-                         [](const BodyState* a, const BodyState* b) { return a->depth < b->depth; });
+        std::stable_sort(
+            ordered_.begin(), ordered_.end(),
+            [](const BodyState* a, const BodyState* b) { return a->depth < b->depth; });
     }
     return ordered_;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine/app/Log.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -17,6 +18,7 @@ namespace engine {
 namespace {
 
 constexpr float kMinimumMass = 1e-7f;
+constexpr float kMaximumMass = 1e9f;
 constexpr float kCenterOfMassTolerance = 1e-5f;
 
 detail::PhysicsWorld& World() {
@@ -40,8 +42,18 @@ Rigidbody::~Rigidbody() {
 }
 
 void Rigidbody::OnEnable() {
-    if (!state_)
-        World().Add(*this);
+    if (state_)
+        return;
+    Sanitize();
+    World().Add(*this);
+}
+
+void Rigidbody::Sanitize() {
+    if (!(mass_ >= kMinimumMass) || std::isinf(mass_))
+        SetMass(mass_);
+    drag_ = NonNegative(drag_);
+    angularDrag_ = NonNegative(angularDrag_);
+    maxAngularVelocity_ = NonNegative(maxAngularVelocity_);
 }
 
 void Rigidbody::OnDisable() {
@@ -57,10 +69,11 @@ void Rigidbody::PropertiesChanged() {
 }
 
 void Rigidbody::SetMass(float mass) {
-    if (!(mass >= kMinimumMass)) {
-        Log::Warning("Rigidbody : mass must be positive; " + std::to_string(kMinimumMass) +
+    if (!(mass >= kMinimumMass) || std::isinf(mass)) {
+        float used = mass > 0 ? kMaximumMass : kMinimumMass;
+        Log::Warning("Rigidbody : mass must be positive and finite; " + std::to_string(used) +
                      " is used : " + sceneObject().Path());
-        mass = kMinimumMass;
+        mass = used;
     }
     mass_ = mass;
     PropertiesChanged();

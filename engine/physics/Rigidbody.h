@@ -31,7 +31,8 @@
 //
 // A body is in the physics world while its component is live (its object
 // active in hierarchy); destroying it or deactivating its object takes it out
-// at once, leaving its object where it is.
+// at once, leaving its object where it is. A body that comes back starts at
+// rest; velocities set while it is out are the ones it starts with.
 #pragma once
 
 #include <limits>
@@ -64,10 +65,10 @@ enum class RigidbodyConstraints : int {
     FreezeRotation = 112,
     FreezeAll = 126,
 };
-ENGINE_ENUM_NAMES(RigidbodyConstraints, {"None", 0}, {"FreezePositionX", 2},
-                  {"FreezePositionY", 4}, {"FreezePositionZ", 8}, {"FreezeRotationX", 16},
-                  {"FreezeRotationY", 32}, {"FreezeRotationZ", 64}, {"FreezePosition", 14},
-                  {"FreezeRotation", 112}, {"FreezeAll", 126})
+ENGINE_ENUM_NAMES(RigidbodyConstraints, {"None", 0}, {"FreezePositionX", 2}, {"FreezePositionY", 4},
+                  {"FreezePositionZ", 8}, {"FreezeRotationX", 16}, {"FreezeRotationY", 32},
+                  {"FreezeRotationZ", 64}, {"FreezePosition", 14}, {"FreezeRotation", 112},
+                  {"FreezeAll", 126})
 
 constexpr RigidbodyConstraints operator|(RigidbodyConstraints a, RigidbodyConstraints b) {
     return static_cast<RigidbodyConstraints>(static_cast<int>(a) | static_cast<int>(b));
@@ -178,6 +179,8 @@ private:
 
     // Applies a changed property to the simulated body, if there is one.
     void PropertiesChanged();
+    // Repairs authored values the simulation cannot take (warns).
+    void Sanitize();
 
     float mass_ = 1.0f;
     float drag_ = 0.0f;
@@ -190,7 +193,7 @@ private:
     float maxDepenetrationVelocity_ = std::numeric_limits<float>::infinity();
     bool centerOfMassSet_ = false;
     Vector3 centerOfMass_;
-    // Kept while the body is out of the world, restored when it comes back.
+    // The velocities the body starts with when it enters the world.
     Vector3 velocity_;
     Vector3 angularVelocity_;
 

@@ -1,5 +1,5 @@
-// Shared set-up of the physics tests: a fresh application run with a fresh
-// physics world, frames of exactly one fixed step, and tolerant comparisons
+// Shared set-up of the physics tests: a fresh application run (which brings
+// a fresh physics world), frames of exactly one fixed step, and tolerant comparisons
 // (relative to the expected value, with a small absolute floor).
 #pragma once
 
@@ -68,10 +68,7 @@ class PhysicsTest : public ::testing::Test {
 protected:
     TestWorld world;
 
-    PhysicsTest() {
-        Physics::ResetWorld();
-        world.SetFrameDelta(kStep);
-    }
+    PhysicsTest() { world.SetFrameDelta(kStep); }
 
     // A body with one box collider, without gravity unless asked.
     Rigidbody* MakeBox(Vector3 position, Vector3 size = Vector3::one(), float mass = 1.0f,

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "PhysicsTestSupport.h"
@@ -24,14 +26,13 @@ TEST_F(RigidbodyTest, AFallingBoxFollowsSemiImplicitEuler) {
     for (Case c : {Case{1, 1e-4f}, Case{100, 1e-2f}}) {
         SCOPED_TRACE(c.steps);
         TestWorld::NewApplicationRun();
-        Physics::ResetWorld();
-        Rigidbody* rb = MakeBox({0, 100, 0}, Vector3::one(), 1.0f, /*gravity=*/true);
+        Rigidbody* rb = MakeBox({0, 0, 0}, Vector3::one(), 1.0f, /*gravity=*/true);
         world.Step(c.steps);
         float n = static_cast<float>(c.steps);
         float g = -9.81f;
         EXPECT_TRUE(Close(rb->velocity(), {0, g * n * kDt, 0}, c.tolerance));
         float drop = g * kDt * kDt * n * (n + 1) / 2;
-        EXPECT_TRUE(Close(rb->position().y - 100.0f, drop, c.tolerance));
+        EXPECT_TRUE(Close(rb->position().y, drop, c.tolerance));
         EXPECT_TRUE(Close(rb->transform().position(), rb->position(), 1e-6f));
     }
 }
@@ -44,6 +45,9 @@ TEST_F(RigidbodyTest, GravityIsAWorldSettingAndBodiesWithoutItNeverFall) {
     EXPECT_TRUE(Close(with->velocity(), Vector3{1, -2, 0} * (10 * kDt), 1e-4f));
     EXPECT_EQ(without->velocity(), Vector3::zero());
     EXPECT_EQ(without->position(), Vector3(10, 0, 0));
+
+    TestWorld::NewApplicationRun();
+    EXPECT_EQ(Physics::gravity(), Physics::kDefaultGravity) << "a setting of one run";
 }
 
 // A box of size (1, 2, 3) and mass 2: principal moments m/12 (b^2 + c^2, ...).
@@ -93,7 +97,6 @@ TEST_F(RigidbodyTest, EachForceModeChangesTheVelocitiesAsSpecified) {
     for (const ForceCase& c : ForceCases()) {
         SCOPED_TRACE(c.name);
         TestWorld::NewApplicationRun();
-        Physics::ResetWorld();
         Rigidbody* rb = MakeBox({0, 0, 0}, {1, 2, 3}, kMass);
         bool relative = c.kind == ForceCase::Relative || c.kind == ForceCase::RelativeTorque;
         if (relative)
@@ -166,7 +169,6 @@ TEST_F(RigidbodyTest, DragScalesTheVelocityAfterTheForces) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestWorld::NewApplicationRun();
-        Physics::ResetWorld();
         Rigidbody* rb = MakeBox({0, 0, 0});
         rb->SetDrag(c.drag);
         rb->SetAngularDrag(c.drag);
@@ -196,16 +198,13 @@ TEST_F(RigidbodyTest, AngularVelocityIsCappedAtTheStep) {
         float expected;
     };
     const Case cases[] = {
-        {"default cap", -1, {0, 20, 0}, 7},
-        {"under the cap", -1, {0, 0, 6}, 6},
-        {"keeps the direction", -1, {3, 4, 12}, 7},
-        {"raised cap", 50, {0, 20, 0}, 20},
+        {"default cap", -1, {0, 20, 0}, 7},         {"under the cap", -1, {0, 0, 6}, 6},
+        {"keeps the direction", -1, {3, 4, 12}, 7}, {"raised cap", 50, {0, 20, 0}, 20},
         {"lowered cap", 1, {0, 2, 0}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestWorld::NewApplicationRun();
-        Physics::ResetWorld();
         Rigidbody* rb = MakeBox({0, 0, 0});
         rb->SetAngularDrag(0);
         if (c.maximum >= 0)
@@ -222,7 +221,6 @@ TEST_F(RigidbodyTest, TheCentreOfMassIsThePointOfRotation) {
     for (Vector3 com : {Vector3{0, 0, 0}, Vector3{1, 0, 0}, Vector3{0.5f, 0, -2}}) {
         SCOPED_TRACE(com.x + com.z);
         TestWorld::NewApplicationRun();
-        Physics::ResetWorld();
         Rigidbody* rb = MakeBox({0, 0, 0});
         rb->SetAngularDrag(0);
         rb->SetCenterOfMass(com);
@@ -255,10 +253,10 @@ TEST_F(RigidbodyTest, MovingTheCentreOfMassKeepsThePoseAndEveryPointsVelocity) {
     EXPECT_TRUE(Close(rb->transform().position(), position, 1e-6f));
     for (std::size_t i = 0; i < before.size(); ++i)
         EXPECT_TRUE(Close(rb->GetPointVelocity(points[i]), before[i], 1e-5f)) << i;
-    EXPECT_TRUE(Close(rb->worldCenterOfMass(), position + rotation * Vector3{0.5f, -0.25f, 1},
-                      1e-5f));
-    EXPECT_TRUE(Close(rb->velocity(), before[0] + Vector3::Cross(rb->angularVelocity(),
-                                                                  rb->worldCenterOfMass()),
+    EXPECT_TRUE(
+        Close(rb->worldCenterOfMass(), position + rotation * Vector3{0.5f, -0.25f, 1}, 1e-5f));
+    EXPECT_TRUE(Close(rb->velocity(),
+                      before[0] + Vector3::Cross(rb->angularVelocity(), rb->worldCenterOfMass()),
                       1e-5f));
 }
 
@@ -350,7 +348,6 @@ TEST_F(RigidbodyTest, DestroyingABodyTakesItOutAtOnceAndItsColliderStaysStatic) 
     for (bool immediate : {false, true}) {
         SCOPED_TRACE(immediate ? "DestroyImmediate in FixedUpdate" : "Destroy in Update");
         TestWorld::NewApplicationRun();
-        Physics::ResetWorld();
         Rigidbody* rb = MakeBox({0, 0, 0}, {4, 1, 4}, 1.0f, /*gravity=*/true, "Platform");
         world.Step(2);
         Vector3 left = rb->position();
@@ -377,7 +374,7 @@ TEST_F(RigidbodyTest, DestroyingABodyTakesItOutAtOnceAndItsColliderStaysStatic) 
         EXPECT_FALSE(ref);
         world.Step(5);
         EXPECT_EQ(platform->transform().position(), seen) << "the object stays where it was";
-        EXPECT_NEAR(seen.y, left.y, 0.01f);
+        EXPECT_LE(seen.y, left.y) << "in Update, after that frame's step";
 
         // The platform's collider is static now: a box dropped on it lands.
         Rigidbody* box = MakeBox({0, seen.y + 2, 0}, Vector3::one(), 1.0f, true, "Falling");
@@ -395,7 +392,6 @@ TEST_F(RigidbodyTest, TheDepenetrationSpeedIsCappedPerBody) {
     for (Case c : {Case{-1, false}, Case{0.1f, true}}) {
         SCOPED_TRACE(c.cap);
         TestWorld::NewApplicationRun();
-        Physics::ResetWorld();
         MakeGround({0, -1, 0}, {10, 2, 10});
         Rigidbody* rb = MakeBox({0, 0.2f, 0});  // 0.3 m deep in the ground
         if (c.capped)
@@ -409,6 +405,36 @@ TEST_F(RigidbodyTest, TheDepenetrationSpeedIsCappedPerBody) {
             EXPECT_GT(rise, 0.1f * kDt * 2);
         }
     }
+}
+
+TEST_F(RigidbodyTest, AuthoredValuesTheSimulationCannotTakeAreRepaired) {
+    struct SetField : FieldVisitor {
+        std::string name;
+        float value;
+        void Visit(std::string_view field, const FieldRef& ref) override {
+            if (field == name)
+                ref.As<float>() = value;
+        }
+    };
+    SceneObject* o = SceneObject::Create("Authored");
+    o->SetActive(false);
+    o->AddComponent<BoxCollider>()->SetSize({std::nanf(""), 1, 1});
+    Rigidbody* rb = o->AddComponent<Rigidbody>();
+    for (auto [name, value] : {std::pair{"mass", -1.0f}, std::pair{"drag", -3.0f}}) {
+        SetField set;
+        set.name = name;
+        set.value = value;
+        rb->typeInfo().VisitFields(*rb, set);
+    }
+    LogCapture log;
+    o->SetActive(true);
+    world.Step(2);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "mass must be positive"));
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "finite"));
+    EXPECT_GT(rb->mass(), 0.0f);
+    EXPECT_EQ(rb->drag(), 0.0f);
+    Vector3 p = rb->position();
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
 }
 
 }  // namespace
