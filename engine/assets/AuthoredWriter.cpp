@@ -69,7 +69,7 @@ public:
         std::unordered_map<ObjectId, bool> referenced;
         for (Component* c : components_) {
             for (ObjectId id : RefsOf(c->typeInfo(), *c))
-                referenced[id] = true;
+                referenced[Canonical(id)] = true;
         }
         int next = 1;
         for (const Object* o : order_) {
@@ -91,9 +91,10 @@ private:
             Component& c = o.componentAt(i);
             if (!c.IsAlive())
                 continue;
-            order_.push_back(&c);
-            if (i > 0)
+            if (i > 0) {
+                order_.push_back(&c);
                 components_.push_back(&c);
+            }
         }
         for (std::size_t i = 0; i < o.childCount(); ++i) {
             if (o.childAt(i).IsAlive())
@@ -101,11 +102,20 @@ private:
         }
     }
 
+    // A Transform is written as its object: a reference to an object picks
+    // the object's first fitting component, which for a Transform field (or
+    // any component field) is the Transform.
+    static ObjectId Canonical(ObjectId id) {
+        if (auto* t = dynamic_cast<Transform*>(detail::LookUp(id)))
+            return t->sceneObject().id();
+        return id;
+    }
+
     OrderedJson Ref(ObjectId id, std::string_view field, const SceneObject& owner) {
         Object* target = detail::LookUp(id);
         if (!target)
             return nullptr;
-        if (auto it = ids_.find(id); it != ids_.end())
+        if (auto it = ids_.find(Canonical(id)); it != ids_.end())
             return OrderedJson{{"id", it->second}};
         if (auto* asset = dynamic_cast<Asset*>(target); asset && !asset->path().empty())
             return OrderedJson{{"asset", asset->path()}};
@@ -143,8 +153,8 @@ private:
                 ce["id"] = it->second;
             if (auto* b = dynamic_cast<Behaviour*>(&c))
                 ce["enabled"] = b->enabled();
-            ce["fields"] = detail::FieldsToJson(
-                c.typeInfo(), c, [&](ObjectId id, std::string_view field) {
+            ce["fields"] =
+                detail::FieldsToJson(c.typeInfo(), c, [&](ObjectId id, std::string_view field) {
                     return Ref(id, c.typeInfo().name() + "." + std::string(field), o);
                 });
             components.push_back(std::move(ce));
@@ -166,8 +176,66 @@ private:
     OrderedJson entries_ = OrderedJson::array();
 };
 
+// Two-space indentation with lists of plain values kept on one line
+// ("position": [1, 2, 3]), which keeps files short and diffs readable.
+void Print(const OrderedJson& v, int indent, std::string& out) {
+    auto newline = [&](int depth) {
+        out += '\n';
+        out.append(static_cast<std::size_t>(depth) * 2, ' ');
+    };
+    if (v.is_object()) {
+        if (v.empty()) {
+            out += "{}";
+            return;
+        }
+        out += '{';
+        bool first = true;
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            if (!first)
+                out += ',';
+            first = false;
+            newline(indent + 1);
+            out += OrderedJson(it.key()).dump();
+            out += ": ";
+            Print(it.value(), indent + 1, out);
+        }
+        newline(indent);
+        out += '}';
+        return;
+    }
+    if (v.is_array()) {
+        bool flat = true;
+        for (const OrderedJson& e : v)
+            flat = flat && !e.is_structured();
+        if (v.empty() || flat) {
+            out += '[';
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                if (i > 0)
+                    out += ", ";
+                out += v[i].dump();
+            }
+            out += ']';
+            return;
+        }
+        out += '[';
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            newline(indent + 1);
+            Print(v[i], indent + 1, out);
+        }
+        newline(indent);
+        out += ']';
+        return;
+    }
+    out += v.dump();
+}
+
 std::string Dump(const OrderedJson& doc) {
-    return doc.dump(2) + "\n";
+    std::string out;
+    Print(doc, 0, out);
+    out += '\n';
+    return out;
 }
 
 }  // namespace
@@ -192,19 +260,20 @@ std::string WriteAsset(const Asset& asset) {
     doc["type"] = type ? type->name() : std::string();
     Asset& target = const_cast<Asset&>(asset);
     if (type) {
-        doc["fields"] = detail::FieldsToJson(*type, target, [&](ObjectId id, std::string_view field) {
-            Object* o = detail::LookUp(id);
-            auto* a = dynamic_cast<Asset*>(o);
-            if (!o)
+        doc["fields"] =
+            detail::FieldsToJson(*type, target, [&](ObjectId id, std::string_view field) {
+                Object* o = detail::LookUp(id);
+                auto* a = dynamic_cast<Asset*>(o);
+                if (!o)
+                    return OrderedJson();
+                if (a && !a->path().empty())
+                    return OrderedJson{{"asset", a->path()}};
+                Log::Warning("Authored data writer : reference to " + o->DebugName() +
+                             " written as null (an asset file can reference only asset files) | "
+                             "asset = " +
+                             asset.DebugName() + " | field = " + std::string(field));
                 return OrderedJson();
-            if (a && !a->path().empty())
-                return OrderedJson{{"asset", a->path()}};
-            Log::Warning("Authored data writer : reference to " + o->DebugName() +
-                         " written as null (an asset file can reference only asset files) | "
-                         "asset = " +
-                         asset.DebugName() + " | field = " + std::string(field));
-            return OrderedJson();
-        });
+            });
     }
     return Dump(doc);
 }

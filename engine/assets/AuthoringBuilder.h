@@ -48,6 +48,6 @@ int RunAuthorCommand(const std::vector<std::string>& args, const std::string& de
 
 #define ENGINE_AUTHORING_CONCAT_INNER(a, b) a##b
 #define ENGINE_AUTHORING_CONCAT(a, b) ENGINE_AUTHORING_CONCAT_INNER(a, b)
-#define ENGINE_REGISTER_AUTHORING_BUILDER(Name, Description, Function)              \
+#define ENGINE_REGISTER_AUTHORING_BUILDER(Name, Description, Function)               \
     static const bool ENGINE_AUTHORING_CONCAT(engine_authoring_builder_, __LINE__) = \
         ::engine::AuthoringBuilders::Register({Name, Description, Function})

@@ -202,8 +202,8 @@ bool ReadKey(const Json& v, Keyframe& key) {
             return tangent ? ReadTangent(*it, out) : ReadFloat(*it, out);
         };
         return read("time", key.time, false) && read("value", key.value, false) &&
-               read("inTangent", key.inTangent, true) &&
-               read("outTangent", key.outTangent, true) && matched == v.size();
+               read("inTangent", key.inTangent, true) && read("outTangent", key.outTangent, true) &&
+               matched == v.size();
     }
     return false;
 }
@@ -334,7 +334,8 @@ public:
 
 private:
     void Report(std::string_view problem, const std::string& path) {
-        std::string field = ctx_.component.empty() ? path : std::string(ctx_.component) + "." + path;
+        std::string field =
+            ctx_.component.empty() ? path : std::string(ctx_.component) + "." + path;
         ReportAuthored(LogLevel::Warning, problem, ctx_.file, ctx_.object, field);
     }
 
@@ -351,8 +352,8 @@ private:
             case FieldKind::Int: {
                 int i = 0;
                 if (!ReadInt(v, i)) {
-                    problem = v.is_number() ? "expected an integer in int range"
-                                            : Wrong("an integer", v);
+                    problem =
+                        v.is_number() ? "expected an integer in int range" : Wrong("an integer", v);
                     return false;
                 }
                 v = i;
@@ -597,8 +598,8 @@ private:
         if (component >= 0) {
             const NodeInfo& info = (*ctx_.scope->nodes)[static_cast<std::size_t>(node)];
             if (!Accepts(f, *info.components[static_cast<std::size_t>(component)])) {
-                problem = info.components[static_cast<std::size_t>(component)]->name() +
-                          " on " + NodePath(node) + " is not of the field's type";
+                problem = info.components[static_cast<std::size_t>(component)]->name() + " on " +
+                          NodePath(node) + " is not of the field's type";
                 return false;
             }
         } else if (!PickOnObject(f, node, component, problem)) {
@@ -674,8 +675,7 @@ void ApplyValue(const FieldRef& f, const Json& v, std::vector<PendingRef>& pendi
             if (v.is_null()) {
                 f.ops->setRef(f.ptr, nullptr);
             } else if (auto n = v.find("$n"); n != v.end()) {
-                pending.push_back(
-                    {f, n->get<int>(), v.contains("$c") ? v["$c"].get<int>() : -1});
+                pending.push_back({f, n->get<int>(), v.contains("$c") ? v["$c"].get<int>() : -1});
             } else if (auto a = v.find("$a"); a != v.end() && a->is_array() && a->size() == 2) {
                 ObjectId id{(*a)[0].get<uint32_t>(), (*a)[1].get<uint32_t>()};
                 f.ops->setRef(f.ptr, detail::LookUp(id));
@@ -774,8 +774,7 @@ Object* ScratchInstances::Get(const TypeInfo& type) {
     return raw;
 }
 
-void CompileFields(const TypeInfo& type, Object& scratch, Json& fields,
-                   const CompileContext& ctx) {
+void CompileFields(const TypeInfo& type, Object& scratch, Json& fields, const CompileContext& ctx) {
     FieldList list;
     type.VisitFields(scratch, list);
     FieldCompiler(ctx).Record(list, fields, "");
@@ -798,8 +797,14 @@ OrderedJson FieldToJson(const FieldRef& f, const RefToJson& refToJson, const std
             return f.As<int>();
         case FieldKind::Float:
             return FloatToJson(f.As<float>());
-        case FieldKind::Double:
-            return std::isfinite(f.As<double>()) ? OrderedJson(f.As<double>()) : OrderedJson();
+        case FieldKind::Double: {
+            double d = f.As<double>();
+            if (!std::isfinite(d))
+                return nullptr;
+            if (d == std::floor(d) && std::fabs(d) < 1e15)
+                return static_cast<int64_t>(d);
+            return d;
+        }
         case FieldKind::String:
             return f.As<std::string>();
         case FieldKind::Enum: {

@@ -43,7 +43,7 @@ struct NodeInfo {
 // What the references of one file may point at.
 struct RefScope {
     const std::vector<NodeInfo>* nodes = nullptr;
-    std::vector<int> roots;  // scene: every root; template: the root alone
+    std::vector<int> roots;       // scene: every root; template: the root alone
     bool relativeToRoot = false;  // template paths start below the root
     std::unordered_map<int64_t, std::pair<int, int>> ids;  // id -> node, component
 };
@@ -60,8 +60,8 @@ private:
 
 struct CompileContext {
     std::string_view file;
-    std::string_view object;     // the object path, "" for an asset file
-    std::string_view component;  // the type holding the fields
+    std::string_view object;          // the object path, "" for an asset file
+    std::string_view component;       // the type holding the fields
     const RefScope* scope = nullptr;  // null: only asset references are allowed
     ScratchInstances* scratch = nullptr;
 };

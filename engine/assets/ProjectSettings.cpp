@@ -85,7 +85,8 @@ bool ProjectSettings::HasTag(std::string_view tag) const {
 
 std::string ProjectSettings::SceneName(std::string_view scenePath) {
     std::size_t slash = scenePath.find_last_of('/');
-    std::string_view file = slash == std::string_view::npos ? scenePath : scenePath.substr(slash + 1);
+    std::string_view file =
+        slash == std::string_view::npos ? scenePath : scenePath.substr(slash + 1);
     constexpr std::string_view kSuffix = ".scene.json";
     if (file.size() > kSuffix.size() && file.substr(file.size() - kSuffix.size()) == kSuffix)
         file.remove_suffix(kSuffix.size());

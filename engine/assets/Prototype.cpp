@@ -40,7 +40,18 @@ public:
         out_.file = file;
     }
 
-    void Entry(Json& e, int parentObject, int parentNode, const std::string& parentPath) {
+    // Deeper object trees than this are refused (they would only come from
+    // a broken or generated file, and building them recurses per level).
+    static constexpr int kMaxDepth = 256;
+
+    void Entry(Json& e, int parentObject, int parentNode, const std::string& parentPath,
+               int depth = 0) {
+        if (depth >= kMaxDepth) {
+            Warn("objects nested deeper than " + std::to_string(kMaxDepth) +
+                     " levels; the deeper ones are skipped",
+                 parentPath);
+            return;
+        }
         if (!e.is_object()) {
             Warn("an object entry must be a JSON object, found " + std::string(JsonKindName(e)),
                  parentPath);
@@ -154,7 +165,7 @@ public:
                 Warn("\"children\" must be a list", path);
             } else {
                 for (Json& child : *c)
-                    Entry(child, self, node, path);
+                    Entry(child, self, node, path, depth + 1);
             }
         }
     }
@@ -198,8 +209,7 @@ private:
         if (v.is_string()) {
             int layer = ProjectSettings::Current().LayerFromName(v.get<std::string>());
             if (layer < 0) {
-                Warn("unknown layer name " + v.get<std::string>() + " (not in project.json)",
-                     path);
+                Warn("unknown layer name " + v.get<std::string>() + " (not in project.json)", path);
             } else {
                 o.layer = layer;
             }

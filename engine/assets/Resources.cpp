@@ -51,6 +51,8 @@ Settings& Config() {
 // What one application run loaded.
 struct State {
     std::unordered_map<std::string, Entry> cache;
+    // Paths that named no file, by kind: reported once per run too.
+    std::unordered_map<std::string, bool> missing;
     std::vector<std::string> loadingTemplates;
 };
 
@@ -242,8 +244,7 @@ struct ResourcesAccess {
         }
         if (auto f = doc.find("fields"); f != doc.end()) {
             if (!f->is_object()) {
-                detail::ReportAuthored(LogLevel::Warning, "\"fields\" must be an object", rel,
-                                       {});
+                detail::ReportAuthored(LogLevel::Warning, "\"fields\" must be an object", rel, {});
             } else {
                 // The asset itself is the place values are tried in; the
                 // checked fields are then written for real.
@@ -260,8 +261,15 @@ struct ResourcesAccess {
     static Asset* Load(std::string_view path, Kind kind, std::string& error,
                        bool* reportNow = nullptr) {
         std::string rel;
-        if (!Resolve(path, kind, rel, error))
+        if (!Resolve(path, kind, rel, error)) {
+            bool& reported =
+                S().missing[std::to_string(static_cast<int>(kind)) + ":" + std::string(path)];
+            if (reportNow) {
+                *reportNow = !reported;
+                reported = true;
+            }
             return nullptr;
+        }
         std::string full = (Resources::ResourcesDirectory() / rel).string();
         auto it = S().cache.find(full);
         if (it != S().cache.end()) {
@@ -285,9 +293,9 @@ struct ResourcesAccess {
         if (found == Kind::Tuning) {
             result = LoadTuning(full, rel, error);
         } else {
-            std::unique_ptr<Asset> made = found == Kind::Template
-                                              ? std::unique_ptr<Asset>(LoadTemplate(full, rel, error))
-                                              : LoadText(full, error);
+            std::unique_ptr<Asset> made =
+                found == Kind::Template ? std::unique_ptr<Asset>(LoadTemplate(full, rel, error))
+                                        : LoadText(full, error);
             if (made) {
                 made->name_ = NameOf(rel);
                 made->path_ = rel;
@@ -386,6 +394,7 @@ void Resources::Reset() {
     // Moved out first: destroying assets must not meet a half-cleared cache.
     auto cache = std::move(S().cache);
     S().cache.clear();
+    S().missing.clear();
     S().loadingTemplates.clear();
     cache.clear();
 }
@@ -409,7 +418,8 @@ Asset* LoadAssetForReference(std::string_view path, std::string& error) {
 }
 
 Template* LoadTemplateForEntry(std::string_view path, std::string& error) {
-    return static_cast<Template*>(ResourcesAccess::Load(path, ResourcesAccess::Kind::Template, error));
+    return static_cast<Template*>(
+        ResourcesAccess::Load(path, ResourcesAccess::Kind::Template, error));
 }
 
 Json ParseCounted(std::string_view text, std::string& error) {

@@ -33,7 +33,7 @@ enum class FieldKind {
     Double,
     String,
     Enum,
-    Value,  // a math value type; `ops->valueType` tells which
+    Value,  // a math value type; `ops->type` tells which
     List,
     Record,
     Ref,

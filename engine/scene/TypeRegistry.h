@@ -70,9 +70,7 @@ public:
     std::unique_ptr<Asset> CreateAsset() const;
     // Visits the fields this type declares (its bases' first). `target` must
     // be an instance of this type or of a type derived from it.
-    void VisitFields(Object& target, FieldVisitor& visitor) const {
-        visitFields_(target, visitor);
-    }
+    void VisitFields(Object& target, FieldVisitor& visitor) const { visitFields_(target, visitor); }
     // Finds a method on this type or its registered bases.
     const MethodInfo* FindMethod(std::string_view name) const;
     const std::vector<MethodInfo>& methods() const { return methods_; }
