@@ -8,9 +8,7 @@
 #include <vector>
 
 #include "engine/app/Log.h"
-#include "engine/scene/Invoke.h"
 #include "engine/scene/Lifecycle.h"
-#include "engine/scene/Routine.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/storage/KeyValueStore.h"
 
@@ -77,13 +75,12 @@ void Application::CarryOutQuit() {
     s.quitting = true;
     Lifecycle::ForEachActiveComponent([](Component& c) { c.OnApplicationQuit(); },
                                       "OnApplicationQuit");
-    // Whatever was requested for later will never come.
-    detail::DropPendingSceneLoad();
-    detail::DropAllInvokes();
+    // From here on new delayed calls, routines and loads are refused; the
+    // teardown removes every component, and with them their pending calls
+    // and routines. Destroys still queued are never carried out.
     Lifecycle::TearDownAll();
     Lifecycle::ReleaseRemoved();
-    detail::DropAllInvokes();
-    detail::StopAllRoutinesEverywhere();
+    detail::DropPendingSceneLoad();
     KeyValueStore::SetMain(KeyValueStore::InMemory());
 }
 

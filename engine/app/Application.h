@@ -55,10 +55,10 @@ void ResetApplicationState();
 }  // namespace engine
 
 // Registers `fn` (a function or lambda taking nothing) as a pre-load hook.
-#define ENGINE_PRE_LOAD_HOOK(fn)                                                     \
-    static const bool ENGINE_APP_CONCAT(engine_pre_load_hook_, __LINE__) = [] {      \
-        ::engine::Application::AddPreLoadHook(fn);                                   \
-        return true;                                                                 \
+#define ENGINE_PRE_LOAD_HOOK(fn)                                                \
+    static const bool ENGINE_APP_CONCAT(engine_pre_load_hook_, __LINE__) = [] { \
+        ::engine::Application::AddPreLoadHook(fn);                              \
+        return true;                                                            \
     }()
 #define ENGINE_APP_CONCAT_INNER(a, b) a##b
 #define ENGINE_APP_CONCAT(a, b) ENGINE_APP_CONCAT_INNER(a, b)

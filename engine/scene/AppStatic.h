@@ -51,15 +51,14 @@ template <class T>
 class AppStatic final : private detail::AppStaticBase {
 public:
     // The initial value is T's value-initialised one.
-    AppStatic()
-        requires std::default_initializable<T>
+    AppStatic() requires std::default_initializable<T>
         : make_([](std::optional<T>& v) { v.emplace(); }) {
         make_(value_);
     }
     // The initial value is T(args...); the arguments are kept for resets.
     template <class... A>
-        requires(sizeof...(A) > 0) && std::constructible_from<T, const std::decay_t<A>&...>
-    explicit AppStatic(A&&... args)
+    requires(sizeof...(A) > 0) &&
+        std::constructible_from<T, const std::decay_t<A>&...> explicit AppStatic(A&&... args)
         : make_([... kept = std::decay_t<A>(std::forward<A>(args))](std::optional<T>& v) {
               v.emplace(kept...);
           }) {

@@ -7,8 +7,8 @@
 // too, so everything with an enabled flag shares one rule.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -79,8 +79,7 @@ void ClearAllSubscriptions();
 uint64_t NextEventToken();
 // The exception guard's report: the owner (a component's type and path, an
 // object's name, or static code) and the message.
-void LogSubscriberException(ObjectId owner, bool owned, const char* what,
-                            std::string_view message);
+void LogSubscriberException(ObjectId owner, bool owned, const char* what, std::string_view message);
 
 template <class F>
 void GuardedCall(ObjectId owner, bool owned, const char* what, F&& fn) {
@@ -112,8 +111,7 @@ public:
     // `owner` null: an owner-less subscription (static code). A removed
     // owner gets no subscription (the token is invalid).
     template <class F>
-        requires std::invocable<F&, Args...>
-    EventToken Subscribe(const Object* owner, F&& fn) {
+    requires std::invocable<F&, Args...> EventToken Subscribe(const Object* owner, F&& fn) {
         if (owner && !owner->IsAlive())
             return {};
         Sub sub{detail::NextEventToken(), owner ? owner->id() : ObjectId{}, owner != nullptr,
@@ -125,14 +123,13 @@ public:
         return token;
     }
     template <class F>
-        requires std::invocable<F&, Args...>
-    EventToken Subscribe(F&& fn) {
+    requires std::invocable<F&, Args...> EventToken Subscribe(F&& fn) {
         return Subscribe(nullptr, std::forward<F>(fn));
     }
     // A member function of the owner itself: `onX.Subscribe(this, &T::OnX)`.
     template <class T, class C>
-        requires std::derived_from<T, Object> && std::derived_from<T, C>
-    EventToken Subscribe(T* owner, void (C::*method)(Args...)) {
+    requires std::derived_from<T, Object> && std::derived_from<T, C> EventToken
+    Subscribe(T* owner, void (C::*method)(Args...)) {
         return Subscribe(owner, [owner, method](Args... args) { (owner->*method)(args...); });
     }
 
@@ -225,8 +222,8 @@ public:
     Callback() = default;
     Callback(std::nullptr_t) {}
     template <class F>
-        requires std::invocable<F&, Args...> && (!std::same_as<std::decay_t<F>, Callback>)
-    Callback(const Object* owner, F&& fn)
+    requires std::invocable<F&, Args...> &&
+        (!std::same_as<std::decay_t<F>, Callback>)Callback(const Object* owner, F&& fn)
         : owner_(owner ? owner->id() : ObjectId{}),
           owned_(owner != nullptr),
           fn_(std::forward<F>(fn)) {
@@ -235,13 +232,12 @@ public:
     }
     // Owner-less, for static code.
     template <class F>
-        requires std::invocable<F&, Args...> && (!std::same_as<std::decay_t<F>, Callback>)
-    Callback(F&& fn) : Callback(nullptr, std::forward<F>(fn)) {}
+    requires std::invocable<F&, Args...> &&
+        (!std::same_as<std::decay_t<F>, Callback>)Callback(F&& fn)
+        : Callback(nullptr, std::forward<F>(fn)) {}
 
     // True when a call would run the function.
-    explicit operator bool() const {
-        return fn_ && (!owned_ || detail::LookUp(owner_) != nullptr);
-    }
+    explicit operator bool() const { return fn_ && (!owned_ || detail::LookUp(owner_) != nullptr); }
     void operator()(Args... args) const {
         if (!*this)
             return;

@@ -68,8 +68,8 @@ void Schedule(Component& c, std::string_view method, double delay, double interv
         delay = std::isnan(delay) ? 0.0 : delay;
     if (!(interval > 0))
         interval = 0;
-    Q().calls.push_back({Q().nextSeq++, c.id(), std::string(method), Time::time() + delay,
-                         interval, repeating, Time::frameCount() + 1});
+    Q().calls.push_back({Q().nextSeq++, c.id(), std::string(method), Time::time() + delay, interval,
+                         repeating, Time::frameCount() + 1});
 }
 
 void FireDue() {
@@ -106,8 +106,7 @@ void FireDue() {
         const MethodInfo* info = target->typeInfo().FindMethod(method);
         if (!info)
             continue;
-        Lifecycle::Guarded(*target, info->name.c_str(),
-                           [&] { info->call(*target, MethodArg{}); });
+        Lifecycle::Guarded(*target, info->name.c_str(), [&] { info->call(*target, MethodArg{}); });
     }
 }
 
@@ -164,8 +163,7 @@ void SendMessage(SceneObject& object, std::string_view method, const MethodArg& 
             receivers.emplace_back(&c);
     }
     if (receivers.empty()) {
-        Log::Warning("SendMessage " + std::string(method) + " has no receiver : " +
-                     object.Path());
+        Log::Warning("SendMessage " + std::string(method) + " has no receiver : " + object.Path());
         return;
     }
     for (const Ref<Component>& r : receivers) {

@@ -63,6 +63,7 @@ struct Scheduler {
     uint64_t nextId = 1;
     uint64_t fixedSteps = 0;  // fixed steps begun so far
     int busy = 0;
+    bool sweep = false;  // some records ended
 };
 
 Scheduler& R() {
@@ -74,8 +75,10 @@ Scheduler& R() {
 struct Busy {
     Busy() { ++R().busy; }
     ~Busy() {
-        if (--R().busy == 0)
+        if (--R().busy == 0 && R().sweep) {
+            R().sweep = false;
             std::erase_if(R().records, [](const auto& r) { return r->ended; });
+        }
     }
     Busy(const Busy&) = delete;
     Busy& operator=(const Busy&) = delete;
@@ -85,6 +88,7 @@ void DestroyFrame(RoutineRecord& r) {
     if (r.ended)
         return;
     r.ended = true;
+    R().sweep = true;
     R().live.erase(r.id);
     Busy busy;
     // The frame's locals may still use the callable's captures.
@@ -143,17 +147,23 @@ bool DueInTimers(RoutineRecord& r, int64_t frame) {
         case RoutineWait::Until: {
             if (frame < r.notBeforeFrame)
                 return false;
+            // Marked running so that a predicate stopping its own routine
+            // does not destroy itself while it runs.
             bool ready = false;
             bool threw = false;
-            auto pred = r.predicate;  // the predicate may stop the routine
+            r.running = true;
             detail::GuardedCall(r.owner, true, "routine condition", [&] {
                 threw = true;
-                ready = pred && pred();
+                ready = r.predicate && r.predicate();
                 threw = false;
             });
-            if (threw)
-                Stop(r);
-            return ready && Waiting(r);
+            r.running = false;
+            if (threw || r.stopped) {
+                r.stopped = true;
+                DestroyFrame(r);
+                return false;
+            }
+            return ready;
         }
         case RoutineWait::FixedUpdate:
             return false;

@@ -27,7 +27,10 @@
 // - WaitForFixedUpdate{}: after the FixedUpdate pass of the next fixed step
 //   (never the current one).
 // Routines resumed in one stage run in the order they were started. Awaiting
-// another routine is not supported.
+// another routine is not supported. The awaiter takes the operand's
+// predicate and hands it to the scheduler before suspending, so what the
+// compiler destroys at the end of the co_await expression is always empty
+// (see WaitUntil for the one case this cannot cover).
 //
 // A routine ends when its body returns or throws (the exception is logged),
 // when its owner is removed (its frame is destroyed right after the owner's
@@ -59,22 +62,31 @@ struct NextFrame {};
 
 struct WaitForSeconds {
     template <class T>
-        requires std::is_arithmetic_v<T>
-    WaitForSeconds(T s) : seconds(static_cast<double>(s)) {}
+    requires std::is_arithmetic_v<T> WaitForSeconds(T s) : seconds(static_cast<double>(s)) {}
     double seconds;
 };
 
 struct WaitForSecondsRealtime {
     template <class T>
-        requires std::is_arithmetic_v<T>
-    WaitForSecondsRealtime(T s) : seconds(static_cast<double>(s)) {}
+    requires std::is_arithmetic_v<T> WaitForSecondsRealtime(T s)
+        : seconds(static_cast<double>(s)) {}
     double seconds;
 };
 
+// GCC 12 destroys a temporary written inside a co_await expression twice. A
+// temporary lambda whose captures own memory (strings, shared pointers)
+// would then be freed twice, so such a predicate must be a named variable:
+//     auto ready = [name] { return Find(name) != nullptr; };
+//     co_await WaitUntil{ready};
+// Predicates capturing only pointers, references and plain values may be
+// written in place.
 struct WaitUntil {
     template <class F>
-        requires std::is_invocable_r_v<bool, F&>
-    WaitUntil(F&& f) : predicate(std::forward<F>(f)) {}
+    requires std::is_invocable_r_v < bool, std::decay_t<F>
+    & > WaitUntil(F&& f) : predicate(std::forward<F>(f)) {
+        static_assert(std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<F>,
+                      "WaitUntil: pass a predicate that owns memory as a named variable");
+    }
     std::function<bool()> predicate;
 };
 
