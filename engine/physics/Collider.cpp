@@ -68,6 +68,26 @@ Rigidbody* Collider::attachedRigidbody() const {
     return state_->owner ? state_->owner->rb : nullptr;
 }
 
+bool Collider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const {
+    float length = ray.direction.magnitude();
+    if (!state_ || !(maxDistance >= 0) || !(length > 0))
+        return false;
+    detail::PhysicsWorld& w = detail::PhysicsWorld::Get();
+    w.Sync(false);
+    if (!state_)
+        return false;
+    detail::PhysicsWorld::QueryHit h;
+    if (!w.CastAgainst(*state_, ray.origin, ray.direction / length, maxDistance, h))
+        return false;
+    hit.point = h.point;
+    hit.normal = h.normal;
+    hit.distance = h.distance;
+    hit.collider = const_cast<Collider*>(this);
+    hit.rigidbody = state_->owner ? state_->owner->rb : nullptr;
+    hit.transform = hit.rigidbody ? &hit.rigidbody->transform() : &transform();
+    return true;
+}
+
 void BoxCollider::SetSize(Vector3 size) {
     size_ = size;
     ShapeChanged();

@@ -20,8 +20,10 @@
 #include <memory>
 #include <vector>
 
+#include "engine/math/Ray.h"
 #include "engine/math/Vector.h"
 #include "engine/physics/PhysicMaterial.h"
+#include "engine/physics/RaycastHit.h"
 #include "engine/scene/Component.h"
 
 namespace engine {
@@ -61,6 +63,10 @@ public:
     void SetCenter(Vector3 center);
     // The body this collider belongs to, if any.
     Rigidbody* attachedRigidbody() const;
+
+    // The ray against this collider alone (whatever its layer or trigger
+    // flag); false when the collider is not in the physics world.
+    bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const;
 
     // The shared settings; each shape type lists its own fields (centre and
     // sizes) after these, so copying a collider's own fields copies its shape.

@@ -3,11 +3,15 @@
 // PhysicsWorld.h and Physics.h for the order of things in a frame).
 #include "engine/physics/PhysicsWorld.h"
 
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "engine/app/Log.h"
+#include "engine/assets/ProjectSettings.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
@@ -17,12 +21,6 @@
 #include "engine/time/Time.h"
 
 namespace engine::detail {
-namespace {
-
-std::unique_ptr<PhysicsWorld>& Instance() {
-    static std::unique_ptr<PhysicsWorld> world;
-    return world;
-}
 
 BodyState* BodyOf(const btCollisionObject* o) {
     if (!o || o->getUserIndex() != kUserBody)
@@ -30,23 +28,9 @@ BodyState* BodyOf(const btCollisionObject* o) {
     return static_cast<BodyState*>(o->getUserPointer());
 }
 
-// The collider behind one side of a contact: the innermost shape that is a
-// collider's (compound children and meshes carry one), else the object's.
-const Collider* ColliderOf(const btCollisionObjectWrapper* w) {
-    for (const btCollisionObjectWrapper* at = w; at; at = at->m_parent) {
-        if (void* p = at->getCollisionShape()->getUserPointer())
-            return static_cast<ColliderState*>(p)->collider;
-    }
-    const btCollisionObject* o = w->getCollisionObject();
+ColliderState* StateAt(const btCollisionObject* o, int index) {
     if (o->getUserIndex() == kUserCollider)
-        return static_cast<ColliderState*>(o->getUserPointer())->collider;
-    return nullptr;
-}
-
-// The same for a stored contact point, from its object and child index.
-const Collider* ColliderAt(const btCollisionObject* o, int index) {
-    if (o->getUserIndex() == kUserCollider)
-        return static_cast<ColliderState*>(o->getUserPointer())->collider;
+        return static_cast<ColliderState*>(o->getUserPointer());
     BodyState* bs = BodyOf(o);
     if (!bs)
         return nullptr;
@@ -55,8 +39,38 @@ const Collider* ColliderAt(const btCollisionObject* o, int index) {
         index = 0;
     if (index < 0 || index >= compound.getNumChildShapes())
         return nullptr;
-    void* p = compound.getChildShape(index)->getUserPointer();
-    return p ? static_cast<ColliderState*>(p)->collider : nullptr;
+    return static_cast<ColliderState*>(compound.getChildShape(index)->getUserPointer());
+}
+
+namespace {
+
+std::unique_ptr<PhysicsWorld>& Instance() {
+    static std::unique_ptr<PhysicsWorld> world;
+    return world;
+}
+
+// The wrapper of the collider's own shape on one side of a contact: the
+// innermost shape that belongs to a collider (compound children and meshes
+// carry one; the triangles of a mesh do not).
+const btCollisionObjectWrapper* ColliderWrapper(const btCollisionObjectWrapper* w) {
+    for (const btCollisionObjectWrapper* at = w; at; at = at->m_parent) {
+        if (at->getCollisionShape()->getUserPointer())
+            return at;
+    }
+    return nullptr;
+}
+
+ColliderState* StateOf(const btCollisionObjectWrapper* w) {
+    if (const btCollisionObjectWrapper* at = ColliderWrapper(w))
+        return static_cast<ColliderState*>(at->getCollisionShape()->getUserPointer());
+    const btCollisionObject* o = w->getCollisionObject();
+    if (o->getUserIndex() == kUserCollider)
+        return static_cast<ColliderState*>(o->getUserPointer());
+    return nullptr;
+}
+
+const Collider* ColliderOf(const ColliderState* cs) {
+    return cs ? cs->collider : nullptr;
 }
 
 void CombineMaterials(btManifoldPoint& cp, const Collider* a, const Collider* b) {
@@ -66,12 +80,33 @@ void CombineMaterials(btManifoldPoint& cp, const Collider* a, const Collider* b)
     cp.m_combinedRestitution = PhysicMaterial::CombinedBounciness(ma, mb);
 }
 
+// A contact point on a body records the compound child of its collider: the
+// inner algorithm of a mesh child writes its triangle index there instead.
+void RecordChild(int& index, const btCollisionObjectWrapper* w) {
+    if (w->getCollisionObject()->getUserIndex() != kUserBody)
+        return;
+    if (const btCollisionObjectWrapper* at = ColliderWrapper(w); at && at->m_index >= 0)
+        index = at->m_index;
+}
+
 // Bullet's process-wide hook for new contact points; every collision object
-// of ours asks for it (CF_CUSTOM_MATERIAL_CALLBACK).
+// of ours asks for it (CF_CUSTOM_MATERIAL_CALLBACK). The first wrapper is the
+// side of the manifold's first object.
 bool OnContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
                     const btCollisionObjectWrapper* w1, int, int) {
-    CombineMaterials(cp, ColliderOf(w0), ColliderOf(w1));
+    CombineMaterials(cp, ColliderOf(StateOf(w0)), ColliderOf(StateOf(w1)));
+    RecordChild(cp.m_index0, w0);
+    RecordChild(cp.m_index1, w1);
     return true;
+}
+
+// Bullet's process-wide filter of compound children against other shapes.
+bool OnChildPair(const btCollisionShape* s0, const btCollisionShape* s1) {
+    auto* a = static_cast<const ColliderState*>(s0->getUserPointer());
+    auto* b = static_cast<const ColliderState*>(s1->getUserPointer());
+    if (!a || !b || !a->world)
+        return true;
+    return a->world->CanCollide(*a, *b);
 }
 
 void RegisterFrameHooks() {
@@ -87,6 +122,13 @@ void RegisterFrameHooks() {
         if (PhysicsWorld* w = PhysicsWorld::Current())
             w->Step();
     });
+    Frame::AddHook(
+        FrameStage::FixedStepPhysics,
+        [] {
+            if (PhysicsWorld* w = PhysicsWorld::Current())
+                w->DispatchContacts();
+        },
+        100);
     Frame::AddHook(FrameStage::AfterFixedSteps, [] {
         if (PhysicsWorld* w = PhysicsWorld::Current())
             w->DrawInterpolated();
@@ -226,6 +268,9 @@ void DynamicsWorld::solveConstraints(btContactSolverInfo& info) {
     btDispatcher* dispatcher = getDispatcher();
     for (int m = 0; m < dispatcher->getNumManifolds(); ++m) {
         btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(m);
+        // Trigger overlaps push nothing.
+        if (!dispatcher->needsResponse(manifold->getBody0(), manifold->getBody1()))
+            continue;
         for (int side = 0; side < 2; ++side) {
             BodyState* bs = BodyOf(side == 0 ? manifold->getBody0() : manifold->getBody1());
             if (!bs || bs->capIndex < 0)
@@ -284,14 +329,26 @@ void PhysicsWorld::Reset() {
     Gravity() = Physics::kDefaultGravity;
 }
 
+ColliderState* PhysicsWorld::StateOf(const Collider& c) {
+    return c.state_.get();
+}
+
+BodyState* PhysicsWorld::StateOf(const Rigidbody& rb) {
+    return rb.state_.get();
+}
+
 Vector3& PhysicsWorld::Gravity() {
     static Vector3 gravity = Physics::kDefaultGravity;
     return gravity;
 }
 
 PhysicsWorld::PhysicsWorld() {
+    const ProjectSettings& settings = ProjectSettings::Current();
+    matrix_ = settings.collisionMatrix;
+    queriesHitTriggers_ = settings.queriesHitTriggers;
+
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
-    dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+    dispatcher_ = std::make_unique<Dispatcher>(config_.get(), *this);
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     world_ = std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
@@ -299,10 +356,14 @@ PhysicsWorld::PhysicsWorld() {
     // Gravity is ours (per body, in the step); Bullet's stays zero.
     world_->setGravity(btVector3(0, 0, 0));
     gContactAddedCallback = &OnContactAdded;
+    gCompoundChildShapePairCallback = &OnChildPair;
+    gCompoundCompoundChildShapePairCallback = &OnChildPair;
 }
 
 PhysicsWorld::~PhysicsWorld() {
     gContactAddedCallback = nullptr;
+    gCompoundChildShapePairCallback = nullptr;
+    gCompoundCompoundChildShapePairCallback = nullptr;
 }
 
 // --- Registration -------------------------------------------------------------
@@ -358,7 +419,11 @@ void PhysicsWorld::Remove(Rigidbody& rb) {
 
 void PhysicsWorld::Add(Collider& c) {
     auto cs = std::make_unique<ColliderState>();
+    cs->world = this;
     cs->collider = &c;
+    cs->creation = c.creationIndex();
+    cs->idKey = IdKey(c.id());
+    cs->serial = nextSerial_++;
     cs->trigger = c.isTrigger_;
     cs->layer = c.sceneObject().layer();
     colliders_.push_back(cs.get());
@@ -370,6 +435,7 @@ void PhysicsWorld::Remove(Collider& c) {
     ColliderState* cs = c.state_.get();
     if (!cs)
         return;
+    ForgetPairs(*cs);
     Release(*cs);
     if (cs->owner) {
         Erase(cs->owner->members, cs);
@@ -656,8 +722,8 @@ void PhysicsWorld::RefreshMaterial(ColliderState& cs) {
             continue;
         for (int p = 0; p < manifold->getNumContacts(); ++p) {
             btManifoldPoint& pt = manifold->getContactPoint(p);
-            const Collider* a = ColliderAt(manifold->getBody0(), pt.m_index0);
-            const Collider* b = ColliderAt(manifold->getBody1(), pt.m_index1);
+            const Collider* a = ColliderOf(StateAt(manifold->getBody0(), pt.m_index0));
+            const Collider* b = ColliderOf(StateAt(manifold->getBody1(), pt.m_index1));
             if (a == cs.collider || b == cs.collider)
                 CombineMaterials(pt, a, b);
         }
@@ -802,6 +868,7 @@ void PhysicsWorld::Step() {
     Sync(true);
     world_->stepSimulation(static_cast<btScalar>(Time::fixedDeltaTime()), 0);
     ReadBack();
+    GatherContacts();
 }
 
 void PhysicsWorld::ReadBack() {

@@ -15,19 +15,36 @@
 //   and before any read that depends on mass properties.
 // - Code moves are found by comparing change stamps of transforms with the
 //   ones saved after the engine's own writes (StampChain).
+// - Filtering: the dispatcher asks NeedsCollision for every pair of collision
+//   objects, and Bullet's process-wide compound child-pair callbacks reach
+//   CanCollide through the colliders' shapes (their user pointers lead to the
+//   ColliderState and its world). A pair that may no longer touch has its
+//   manifold points removed at once (DropContacts), since Bullet keeps the
+//   points of a pair it stops processing.
+// - Contacts are read from the dispatcher's manifolds right after the step
+//   (GatherContacts, which measures each point again at the new poses) and
+//   delivered by DispatchContacts from a later frame hook.
 #pragma once
 
 #include <btBulletDynamicsCommon.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector.h"
 #include "engine/physics/ColliderShapes.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/LayerMask.h"
+#include "engine/scene/Object.h"
 
 namespace engine {
 
@@ -108,7 +125,15 @@ struct BodyState {
 };
 
 struct ColliderState {
+    PhysicsWorld* world = nullptr;
     Collider* collider = nullptr;
+    // The collider's creation index: the tie-break of every contact order.
+    uint64_t creation = 0;
+    // The collider's object id as one number (the key of ignored pairs).
+    uint64_t idKey = 0;
+    // Unique per registration, so that a pending event can tell a collider
+    // that left and came back from the one it was made for.
+    uint64_t serial = 0;
     BodyState* owner = nullptr;
     bool trigger = false;
     BuiltShape shape;
@@ -123,6 +148,26 @@ struct ColliderState {
     Vector3 scale;
     int layer = 0;
     StampChain stamp;
+};
+
+inline uint64_t IdKey(ObjectId id) {
+    return (uint64_t{id.index} << 32) | id.generation;
+}
+
+BodyState* BodyOf(const btCollisionObject* o);
+// The collider of a collision object; for a body, that of the compound child
+// `index` (a contact point's m_index0/1).
+ColliderState* StateAt(const btCollisionObject* o, int index);
+
+// The dispatcher, with our pair filter on top of Bullet's.
+class Dispatcher final : public btCollisionDispatcher {
+public:
+    Dispatcher(btCollisionConfiguration* config, const PhysicsWorld& world)
+        : btCollisionDispatcher(config), world_(world) {}
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override;
+
+private:
+    const PhysicsWorld& world_;
 };
 
 class DynamicsWorld final : public btDiscreteDynamicsWorld {
@@ -151,6 +196,10 @@ public:
     void Add(Collider& c);
     void Remove(Collider& c);
 
+    // The state of a registered collider (null when it is not in the world).
+    static ColliderState* StateOf(const Collider& c);
+    static BodyState* StateOf(const Rigidbody& rb);
+
     // Queued changes, applied by Flush.
     void OwnersChanged() { ownersDirty_ = true; }
     void ShapeChanged(ColliderState& cs) { cs.built = false; }
@@ -175,6 +224,46 @@ public:
 
     DynamicsWorld& dynamics() { return *world_; }
 
+    // --- Layers and pairs (PhysicsContacts.cpp) ---
+    bool LayersCollide(int a, int b) const { return (matrix_[a & 31] >> (b & 31)) & 1u; }
+    void SetLayersCollide(int a, int b, bool collide);
+    void IgnoreCollision(const Collider& a, const Collider& b, bool ignore);
+    bool IsIgnored(ObjectId a, ObjectId b) const;
+    // Drops the ignored pairs of a collider that is destroyed.
+    void ForgetIgnores(ObjectId collider);
+    // Whether two colliders in the world may touch: their layers collide,
+    // the pair is not ignored and they are not parts of one body.
+    bool CanCollide(const ColliderState& a, const ColliderState& b) const;
+    bool NeedsCollision(const btCollisionObject& a, const btCollisionObject& b) const;
+    bool queriesHitTriggers() const { return queriesHitTriggers_; }
+    void SetQueriesHitTriggers(bool hit) { queriesHitTriggers_ = hit; }
+
+    // --- Contacts (PhysicsContacts.cpp) ---
+    void GatherContacts();
+    void DispatchContacts();
+
+    // --- Queries (PhysicsQueries.cpp); callers Sync first ---
+    struct QueryFilter {
+        LayerMask mask;
+        bool triggers = true;
+    };
+    struct QueryHit {
+        float distance = 0.0f;
+        Vector3 point, normal;
+        ColliderState* collider = nullptr;
+    };
+    // The hits of a ray or (radius > 0) a swept sphere from `origin` along
+    // the unit `direction` up to `length`: every collider's nearest, or only
+    // the nearest of all. Unsorted.
+    void Cast(Vector3 origin, Vector3 direction, float length, float radius,
+              const QueryFilter& filter, bool nearestOnly, std::vector<QueryHit>& out);
+    // The colliders the sphere overlaps, with their signed distance from the
+    // centre to their surface. Unsorted.
+    void Overlap(Vector3 centre, float radius, const QueryFilter& filter,
+                 std::vector<QueryHit>& out);
+    bool CastAgainst(const ColliderState& cs, Vector3 origin, Vector3 direction, float length,
+                     QueryHit& hit);
+
 private:
     BodyState* FindOwner(const Collider& c) const;
     void Release(ColliderState& cs);
@@ -192,6 +281,61 @@ private:
     void MarkCodeMoves();
     void CaptureUnmoved();
 
+    struct PairKey {
+        const ColliderState* a;
+        const ColliderState* b;
+        bool trigger;
+        bool operator==(const PairKey&) const = default;
+    };
+    struct PairKeyHash {
+        std::size_t operator()(const PairKey& k) const {
+            return (std::hash<const void*>()(k.a) * 31 + std::hash<const void*>()(k.b)) * 2 +
+                   (k.trigger ? 1 : 0);
+        }
+    };
+    struct IgnoreKeyHash {
+        std::size_t operator()(const std::pair<uint64_t, uint64_t>& k) const {
+            return std::hash<uint64_t>()(k.first) * 31 + std::hash<uint64_t>()(k.second);
+        }
+    };
+    // A point of a touching pair, seen from the pair's first collider.
+    struct Sample {
+        btVector3 point;
+        btVector3 normal;  // from the second collider into the first
+        btScalar separation;
+    };
+    // A pair of colliders that touched in the last step; `a` was made first.
+    struct TouchingPair {
+        ColliderState* a;
+        ColliderState* b;
+        bool trigger = false;
+        uint64_t began = 0;      // numbered at the end of its first step
+        uint64_t firstStep = 0;  // the step it began touching in
+        uint64_t seen = 0;       // the last step it touched in
+        std::vector<Sample> samples;
+    };
+    enum class Phase { Enter, Stay, Exit };
+    struct PendingEvent {
+        Phase phase;
+        bool trigger;
+        uint64_t began;
+        // The colliders, and the registrations they touched with.
+        Ref<Collider> a, b;
+        uint64_t serialA, serialB;
+        Ref<Rigidbody> bodyA, bodyB;
+        btVector3 velocityA, velocityB;
+        std::size_t firstSample, sampleCount;  // in pendingSamples_
+    };
+
+    void ForgetPairs(const ColliderState& cs);
+    // The touching pair of two colliders that touch in this step, or null
+    // when the pair does not report.
+    TouchingPair* Touch(ColliderState* c0, ColliderState* c1);
+    // Removes the manifold points of the collider pairs `drop` selects.
+    template <class Drop>
+    void DropContacts(Drop&& drop);
+    void Deliver(const PendingEvent& e, const std::vector<Sample>& samples, bool sideA);
+
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
     std::unique_ptr<btBroadphaseInterface> broadphase_;
@@ -203,6 +347,21 @@ private:
     std::vector<BodyState*> ordered_;
     bool orderDirty_ = true;
     bool ownersDirty_ = false;
+
+    std::array<uint32_t, 32> matrix_;
+    bool queriesHitTriggers_ = true;
+    // Ignored pairs by the colliders' object ids (smaller first).
+    std::unordered_set<std::pair<uint64_t, uint64_t>, IgnoreKeyHash> ignored_;
+    uint64_t nextSerial_ = 1;
+
+    std::unordered_map<PairKey, TouchingPair, PairKeyHash> pairs_;
+    uint64_t step_ = 0;
+    uint64_t nextBegan_ = 1;
+    std::vector<PendingEvent> pending_;
+    std::vector<Sample> pendingSamples_;
+    std::vector<TouchingPair*> scratchNew_;
+    std::vector<Ref<Component>> scratchReceivers_;
+    Collision scratchCollision_;
 };
 
 }  // namespace detail

@@ -101,7 +101,8 @@ public:
     // Plane: 10 x 10 units in XZ facing up (10 x 10 cells). Quad: 1 x 1 in
     // XY facing -Z, so a camera looking along +Z sees its front.
     static std::shared_ptr<Mesh> CreateCube();
-    static std::shared_ptr<Mesh> CreateSphere(int longitudeSegments = 24, int latitudeSegments = 16);
+    static std::shared_ptr<Mesh> CreateSphere(int longitudeSegments = 24,
+                                              int latitudeSegments = 16);
     static std::shared_ptr<Mesh> CreateCylinder(int segments = 24);
     static std::shared_ptr<Mesh> CreatePlane(int cells = 10);
     static std::shared_ptr<Mesh> CreateQuad();

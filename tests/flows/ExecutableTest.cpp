@@ -89,5 +89,19 @@ TEST(Executable, AStartedRunCountsOnceAndTheCoverSceneCountsNothing) {
     EXPECT_EQ(SavedInt(cover.path(), "GameFramework_GameCount").value_or(0), 0);
 }
 
+TEST(Executable, ATapRecordedOnTheCoverStartsOneRun) {
+    TempDir dir;
+    auto tap = dir.Write("tap.rec", "1.0 touch 1 began 0.5 0.5\n1.1 touch 1 ended 0.5 0.5\n");
+    TempDir tapped, idle;
+    ASSERT_EQ(RunGetaway({"--headless", "--data-dir", tapped.path().string(), "--input",
+                          tap.string(), "--seconds", "3"})
+                  .status,
+              0);
+    EXPECT_EQ(SavedInt(tapped.path(), "GameFramework_GameCount"), 1);
+    ASSERT_EQ(
+        RunGetaway({"--headless", "--data-dir", idle.path().string(), "--seconds", "3"}).status, 0);
+    EXPECT_EQ(SavedInt(idle.path(), "GameFramework_GameCount").value_or(0), 0);
+}
+
 }  // namespace
 }  // namespace flows

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "PhysicsTestSupport.h"
+#include "engine/physics/PhysicMaterial.h"
 #include "engine/scene/Lifecycle.h"
 
 namespace engine::testing {
@@ -405,6 +406,25 @@ TEST_F(RigidbodyTest, TheDepenetrationSpeedIsCappedPerBody) {
             EXPECT_GT(rise, 0.1f * kDt * 2);
         }
     }
+}
+
+// A trigger's overlap is no contact: it must not limit a capped body. The
+// frictionless box lands while a trigger overlaps it from the side below.
+TEST_F(RigidbodyTest, ATriggerNeverLimitsTheDepenetrationSpeed) {
+    PhysicMaterial slick("Slick");
+    slick.dynamicFriction = 0;
+    slick.frictionCombine = PhysicMaterialCombine::Minimum;
+    MakeGround({0, -0.5f, 0}, {20, 1, 20});
+    SceneObject* zone = SceneObject::Create("Zone");
+    zone->transform().SetPosition({-1, -0.2f, 0});
+    zone->AddComponent<SphereCollider>()->SetRadius(1);
+    zone->GetComponent<SphereCollider>()->SetIsTrigger(true);
+    Rigidbody* rb = MakeBox({0, 0.45f, 0});
+    rb->GetComponent<BoxCollider>()->SetMaterial(&slick);
+    rb->SetMaxDepenetrationVelocity(0.1f);
+    rb->SetVelocity({4, -4, 0});
+    world.Step();
+    EXPECT_NEAR(rb->velocity().x, 4.0f, 1e-3f);
 }
 
 TEST_F(RigidbodyTest, AuthoredValuesTheSimulationCannotTakeAreRepaired) {

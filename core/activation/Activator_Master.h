@@ -1,0 +1,78 @@
+// Mirrors one activator (the master) onto another (the slave): every update
+// of the master, first states and an index of -1 included, is applied to the
+// slave unclamped, so the slave follows first states instantly and ordinary
+// updates with the delays of its own controllers.
+//
+// Activator_Master sits on the master's object and takes that object's
+// activator as master when none is set; Activator_Slave sits on the slave's
+// object and takes that object's activator as slave. Both subscribe when
+// created (Awake) and unsubscribe when destroyed; with no master or no slave
+// found they warn and do nothing.
+#pragma once
+
+#include "core/activation/Activator.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Event.h"
+
+namespace UniActivation {
+
+namespace detail {
+
+// The subscription both mirrors share.
+class ActivatorMirror {
+public:
+    void Subscribe(engine::Behaviour& owner, engine::Ref<Activator> master,
+                   engine::Ref<Activator>& slave, const char* typeName);
+    void Unsubscribe();
+
+private:
+    engine::Ref<Activator> master_;
+    engine::EventToken token_;
+};
+
+}  // namespace detail
+
+class Activator_Master : public engine::Behaviour {
+public:
+    engine::Ref<Activator> activator_master;
+    engine::Ref<Activator> activator_slave;
+
+    template <class V>
+    void Fields(V& v) {
+        engine::Behaviour::Fields(v);
+        v("activator_master", activator_master);
+        v("activator_slave", activator_slave);
+    }
+
+    // The slave's SelectedIndex = the master's stored index.
+    void UpdateSlave();
+
+    void Awake() override;
+    void OnDestroy() override;
+
+private:
+    detail::ActivatorMirror mirror_;
+};
+
+class Activator_Slave : public engine::Behaviour {
+public:
+    engine::Ref<Activator> activator_master;
+    engine::Ref<Activator> activator_slave;
+
+    template <class V>
+    void Fields(V& v) {
+        engine::Behaviour::Fields(v);
+        v("activator_master", activator_master);
+        v("activator_slave", activator_slave);
+    }
+
+    void UpdateSlave();
+
+    void Awake() override;
+    void OnDestroy() override;
+
+private:
+    detail::ActivatorMirror mirror_;
+};
+
+}  // namespace UniActivation

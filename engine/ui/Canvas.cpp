@@ -1,0 +1,226 @@
+// Canvases, scalers, groups and the per-frame UI pass.
+#include "engine/ui/Canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/app/Log.h"
+#include "engine/input/Screen.h"
+#include "engine/math/Mathf.h"
+#include "engine/scene/Lifecycle.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/Transform.h"
+#include "engine/scene/TypeRegistry.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Layout.h"
+
+ENGINE_REGISTER_COMPONENT(engine::Canvas, engine::Behaviour);
+ENGINE_REGISTER_COMPONENT(engine::CanvasScaler, engine::Behaviour);
+ENGINE_REGISTER_COMPONENT(engine::CanvasGroup, engine::Behaviour);
+
+namespace engine {
+namespace {
+
+// Root canvases on active objects, enabled or not, in hierarchy order.
+std::vector<Canvas*> ActiveRootCanvases() {
+    std::vector<Canvas*> roots;
+    for (Canvas* c : FindObjectsOfType<Canvas>()) {
+        if (c->isRootCanvas())
+            roots.push_back(c);
+    }
+    return roots;
+}
+
+void VisitTree(const SceneObject& object, bool isRoot, CanvasGroup::State group, Canvas& root,
+               Camera* camera,
+               const std::function<void(const CanvasUpdate::GraphicVisit&)>& visit) {
+    if (!object.IsAlive() || !object.activeInHierarchy())
+        return;
+    if (!isRoot) {
+        // A disabled inner canvas hides what it holds.
+        for (Canvas* c : object.GetComponents<Canvas>()) {
+            if (!c->enabled())
+                return;
+        }
+    }
+    group = CanvasGroup::Apply(group, object);
+    for (std::size_t i = 0; i < object.componentCount(); ++i) {
+        Component& c = object.componentAt(i);
+        if (!c.IsAlive())
+            continue;
+        if (auto* graphic = dynamic_cast<Graphic*>(&c); graphic && graphic->isActiveAndEnabled())
+            visit({*graphic, root, camera, group});
+    }
+    for (std::size_t i = 0; i < object.childCount(); ++i)
+        VisitTree(object.childAt(i), false, group, root, camera, visit);
+}
+
+}  // namespace
+
+void Canvas::Awake() {
+    if (!GetComponent<RectTransform>())
+        sceneObject().AddComponent<RectTransform>();
+}
+
+bool Canvas::isRootCanvas() const {
+    for (const SceneObject* p = sceneObject().parentObject(); p; p = p->parentObject()) {
+        if (p->GetComponent<Canvas>())
+            return false;
+    }
+    return true;
+}
+
+Canvas* Canvas::rootCanvas() const {
+    Canvas* outermost = const_cast<Canvas*>(this);
+    for (const SceneObject* p = sceneObject().parentObject(); p; p = p->parentObject()) {
+        if (Canvas* c = p->GetComponent<Canvas>())
+            outermost = c;
+    }
+    return outermost;
+}
+
+float Canvas::scaleFactor() const {
+    const Canvas* root = rootCanvas();
+    if (root != this)
+        return root->scaleFactor();
+    CanvasScaler* scaler = GetComponent<CanvasScaler>();
+    if (!scaler || !scaler->isActiveAndEnabled())
+        return 1.0f;
+    return scaler->ComputeScaleFactor(pixelRect().size());
+}
+
+Camera* Canvas::renderingCamera() const {
+    const Canvas* root = rootCanvas();
+    if (root != this)
+        return root->renderingCamera();
+    if (renderMode != RenderMode::ScreenSpaceCamera)
+        return nullptr;
+    return worldCamera.Get();
+}
+
+Rect Canvas::pixelRect() const {
+    if (const Camera* camera = renderingCamera())
+        return camera->pixelRect();
+    return Rect(0.0f, 0.0f, static_cast<float>(Screen::width()),
+                static_cast<float>(Screen::height()));
+}
+
+void Canvas::ForceUpdateCanvases() {
+    CanvasUpdate::Run();
+}
+
+std::vector<Canvas*> Canvas::RootCanvasesInDrawOrder() {
+    std::vector<Canvas*> roots = ActiveRootCanvases();
+    std::erase_if(roots, [](Canvas* c) { return !c->enabled(); });
+    struct Keyed {
+        Canvas* canvas;
+        bool overlay;
+        float depth;
+    };
+    std::vector<Keyed> keyed;
+    for (Canvas* c : roots) {
+        const Camera* camera = c->renderingCamera();
+        keyed.push_back({c, camera == nullptr, camera ? camera->depth : 0.0f});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.overlay != b.overlay)
+            return !a.overlay;
+        if (a.depth != b.depth)
+            return a.depth < b.depth;
+        return a.canvas->sortingOrder < b.canvas->sortingOrder;
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        roots[i] = keyed[i].canvas;
+    return roots;
+}
+
+float CanvasScaler::ComputeScaleFactor(Vector2 size) const {
+    auto unusable = [&](const char* what) {
+        if (!warned_) {
+            warned_ = true;
+            Log::Warning("CanvasScaler : " + sceneObject().Path() + " has " + what +
+                         "; using a scale factor of 1");
+        }
+        return 1.0f;
+    };
+    if (uiScaleMode == ScaleMode::ConstantPixelSize) {
+        if (!(scaleFactor > 0.0f) || !std::isfinite(scaleFactor))
+            return unusable("a scale factor that is not positive");
+        return scaleFactor;
+    }
+    if (!(referenceResolution.x > 0.0f && referenceResolution.y > 0.0f) ||
+        !std::isfinite(referenceResolution.x) || !std::isfinite(referenceResolution.y))
+        return unusable("a reference resolution that is not positive");
+    if (!(size.x > 0.0f && size.y > 0.0f))
+        return 1.0f;
+    // Interpolating the logarithms keeps a match of 0.5 neutral between a
+    // screen twice as wide and one twice as tall.
+    float match = std::isfinite(matchWidthOrHeight) ? Mathf::Clamp01(matchWidthOrHeight) : 0.0f;
+    float logWidth = std::log2(size.x / referenceResolution.x);
+    float logHeight = std::log2(size.y / referenceResolution.y);
+    return std::exp2(Mathf::Lerp(logWidth, logHeight, match));
+}
+
+CanvasGroup::State CanvasGroup::Apply(State above, const SceneObject& object) {
+    std::vector<CanvasGroup*> groups = object.GetComponents<CanvasGroup>();
+    std::erase_if(groups, [](CanvasGroup* g) { return !g->isActiveAndEnabled(); });
+    if (std::any_of(groups.begin(), groups.end(),
+                    [](CanvasGroup* g) { return g->ignoreParentGroups; }))
+        above = State{};
+    for (CanvasGroup* g : groups) {
+        float alpha = std::isfinite(g->alpha) ? Mathf::Clamp01(g->alpha) : 1.0f;
+        above.alpha *= alpha;
+        above.interactable = above.interactable && g->interactable;
+        above.blocksRaycasts = above.blocksRaycasts && g->blocksRaycasts;
+    }
+    return above;
+}
+
+CanvasGroup::State CanvasGroup::Combined(const SceneObject& object) {
+    std::vector<const SceneObject*> chain;
+    for (const SceneObject* o = &object; o; o = o->parentObject())
+        chain.push_back(o);
+    State state;
+    for (std::size_t i = chain.size(); i-- > 0;)
+        state = Apply(state, *chain[i]);
+    return state;
+}
+
+void CanvasUpdate::Run() {
+    LayoutRebuilder::RebuildPending();
+    for (Canvas* canvas : ActiveRootCanvases()) {
+        if (RectTransform* r = canvas->GetComponent<RectTransform>())
+            LayOutTree(*r);
+    }
+}
+
+void CanvasUpdate::LayOutChildren(const SceneObject& object, const Rect* rect) {
+    for (std::size_t i = 0; i < object.childCount(); ++i) {
+        SceneObject& child = object.childAt(i);
+        if (!child.IsAlive() || !child.activeInHierarchy())
+            continue;
+        if (RectTransform* r = child.GetComponent<RectTransform>()) {
+            r->LayOutIn(rect);
+            LayOutChildren(child, &r->laidOutRect());
+        } else {
+            LayOutChildren(child, nullptr);
+        }
+    }
+}
+
+void CanvasUpdate::LayOutTree(RectTransform& root) {
+    root.ForceUpdateRectTransforms();
+    LayOutChildren(root.sceneObject(), &root.laidOutRect());
+}
+
+void CanvasUpdate::ForEachGraphic(const std::function<void(const GraphicVisit&)>& visit) {
+    for (Canvas* canvas : Canvas::RootCanvasesInDrawOrder()) {
+        const SceneObject& object = canvas->sceneObject();
+        CanvasGroup::State above = object.parentObject()
+                                       ? CanvasGroup::Combined(*object.parentObject())
+                                       : CanvasGroup::State{};
+        VisitTree(object, true, above, *canvas, canvas->renderingCamera(), visit);
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,78 @@
+// The real start scene played with recorded input: a tap on the cover screen
+// starts the run, by finger or by mouse, once.
+#include <gtest/gtest.h>
+
+#include "engine/assets/ProjectSettings.h"
+#include "engine/assets/Resources.h"
+#include "engine/assets/SceneFile.h"
+#include "engine/input/RecordedInput.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/scene/TestWorld.h"
+#include "engine/time/Time.h"
+#include "game_flow/game/Game.h"
+#include "game_flow/screens/GameScreenButton.h"
+
+namespace flows {
+namespace {
+
+using GameFramework::EGameState;
+using GameFramework::Game;
+
+class StartSceneFlow : public ::testing::Test {
+protected:
+    engine::TestWorld world;
+    std::unique_ptr<engine::RecordedInput> recording;
+
+    void Load(const std::string& scene) {
+        ASSERT_TRUE(engine::ProjectSettings::Load(GETAWAY_GAME_DIR));
+        engine::Resources::SetGameDirectory(GETAWAY_GAME_DIR);
+        engine::RegisterProjectScenes();
+        ASSERT_TRUE(engine::SceneManager::LoadSceneNow(scene));
+    }
+    void Play(const std::string& lines) {
+        std::string error;
+        recording = engine::RecordedInput::Parse(lines, error);
+        ASSERT_TRUE(recording) << error;
+    }
+    EGameState StateAt(double seconds) {
+        world.StepSeconds(seconds - engine::Time::unscaledTime());
+        return Game::Instance()->State();
+    }
+};
+
+TEST_F(StartSceneFlow, ATapOnTheCoverStartsTheRunOnce) {
+    struct Case {
+        const char* name;
+        std::string lines;
+    };
+    const Case cases[] = {
+        {"finger",
+         "1.0 touch 1 began 0.5 0.5\n1.1 touch 1 ended 0.5 0.5\n"
+         "2.0 touch 1 began 0.5 0.5\n2.1 touch 1 ended 0.5 0.5\n"},
+        {"mouse",
+         "1.0 mouse left down 0.5 0.5\n1.1 mouse left up 0.5 0.5\n"
+         "2.0 mouse left down 0.5 0.5\n2.1 mouse left up 0.5 0.5\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::TestWorld::NewApplicationRun();
+        Load("main");
+        Play(c.lines);
+        EXPECT_EQ(StateAt(0.9), EGameState::Cover);
+        EXPECT_EQ(StateAt(1.05), EGameState::Play);
+        EXPECT_EQ(StateAt(2.5), EGameState::Play);
+        EXPECT_EQ(Game::GameCount(), 1);
+    }
+}
+
+TEST_F(StartSceneFlow, WithClickToStartTheRunStartsOnTheRelease) {
+    Load("main");
+    ASSERT_NE(game_flow::GameScreenButton::Instance(), nullptr);
+    game_flow::GameScreenButton::Instance()->clickToStart = true;
+    Play("1.0 touch 1 began 0.5 0.5\n1.1 touch 1 ended 0.5 0.5\n");
+    EXPECT_EQ(StateAt(1.05), EGameState::Cover);
+    EXPECT_EQ(StateAt(1.2), EGameState::Play);
+}
+
+}  // namespace
+}  // namespace flows
