@@ -27,6 +27,8 @@ namespace driving {
 
 class Vehicle;
 class VehicleManager;
+class Vehicle_DrivingEnabled;
+class Vehicle_PhysicsEnabled;
 
 class Vehicle_EnablePhysics : public engine::Behaviour {
 public:
@@ -66,6 +68,7 @@ public:
 
 private:
     void OnPhysicsEnabledChange(bool enabled);
+    engine::Ref<Vehicle_PhysicsEnabled> listened_;
     engine::EventToken token_;
 };
 
@@ -89,6 +92,7 @@ public:
 private:
     void Apply();
     void OnPhysicsEnabledChange(bool enabled);
+    engine::Ref<Vehicle_PhysicsEnabled> listened_;
     engine::EventToken token_;
 };
 
@@ -111,6 +115,7 @@ public:
 
 private:
     void OnDrivingEnabledChange(bool enabled);
+    engine::Ref<Vehicle_DrivingEnabled> listened_;
     engine::EventToken token_;
 };
 
@@ -134,6 +139,7 @@ public:
 
 private:
     void Apply();
+    engine::Ref<VehicleManager> listened_;
     engine::EventToken token_;
 };
 

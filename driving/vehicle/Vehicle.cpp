@@ -2,6 +2,10 @@
 #include "driving/vehicle/Vehicle.h"
 
 #include "driving/vehicle/VehicleFlags.h"
+#include "driving/vehicle/Vehicle_Body.h"
+#include "driving/vehicle/Vehicle_Movement.h"
+#include "driving/wheels/Vehicle_GroundContact.h"
+#include "driving/wheels/Vehicle_Wheel.h"
 #include "engine/scene/TypeRegistry.h"
 
 ENGINE_REGISTER_COMPONENT(driving::Vehicle, engine::Behaviour);

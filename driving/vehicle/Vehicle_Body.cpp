@@ -41,7 +41,7 @@ void Vehicle_Body::SetBodyEnabled(bool enabled) {
 }
 
 void Vehicle_Body::UpdateBodyEnable() {
-    Rigidbody* rb = Rigidbody();
+    Rigidbody* rb = GetRigidbody();
     if (bodyEnabled && !rb) {
         engine::SceneObject* carrier = groundRigibodyGameObject.Get();
         if (!carrier) {
@@ -78,33 +78,33 @@ Transform* Vehicle_Body::GroundRigidBodyTransform() const {
 
 Vector3 Vehicle_Body::Position_GravityCenter() const {
     const Transform* c = gravityCenter.Get();
-    if (!Rigidbody() || !c)
+    if (!GetRigidbody() || !c)
         return {};
     return c->position();
 }
 
 Vector3 Vehicle_Body::Velocity() const {
-    const Rigidbody* rb = Rigidbody();
+    const Rigidbody* rb = GetRigidbody();
     return rb ? rb->velocity() : Vector3{};
 }
 
 void Vehicle_Body::SetVelocity(Vector3 velocity) {
-    if (Rigidbody* rb = Rigidbody())
+    if (Rigidbody* rb = GetRigidbody())
         rb->SetVelocity(velocity);
 }
 
 Vector3 Vehicle_Body::AngularVelocity() const {
-    const Rigidbody* rb = Rigidbody();
+    const Rigidbody* rb = GetRigidbody();
     return rb ? rb->angularVelocity() : Vector3{};
 }
 
 void Vehicle_Body::SetAngularVelocity(Vector3 angularVelocity) {
-    if (Rigidbody* rb = Rigidbody())
+    if (Rigidbody* rb = GetRigidbody())
         rb->SetAngularVelocity(angularVelocity);
 }
 
 Vector3 Vehicle_Body::LocalVelocity() const {
-    const Rigidbody* rb = Rigidbody();
+    const Rigidbody* rb = GetRigidbody();
     const Transform* frame = forwardTransform.Get();
     if (!rb || !frame)
         return {};
@@ -118,43 +118,43 @@ engine::Vector2 Vehicle_Body::PlanarVelocity() const {
 
 Vector3 Vehicle_Body::Up() const {
     const Transform* t = upTransform.Get();
-    return Rigidbody() && t ? t->up() : Vector3{};
+    return GetRigidbody() && t ? t->up() : Vector3{};
 }
 
 Vector3 Vehicle_Body::Forward() const {
     const Transform* t = forwardTransform.Get();
-    return Rigidbody() && t ? t->forward() : Vector3{};
+    return GetRigidbody() && t ? t->forward() : Vector3{};
 }
 
 Vector3 Vehicle_Body::UnfilteredForward() const {
-    const Rigidbody* rb = Rigidbody();
+    const Rigidbody* rb = GetRigidbody();
     return rb ? rb->transform().forward() : Vector3{};
 }
 
 Vector3 Vehicle_Body::GetPointVelocity(Vector3 position) const {
-    const Rigidbody* rb = Rigidbody();
+    const Rigidbody* rb = GetRigidbody();
     return rb ? rb->GetPointVelocity(position) : Vector3{};
 }
 
 float Vehicle_Body::GetApplyAccelerationPointForwardVelocity() const {
     const Transform* point = applyAccelerationPoint.Get();
-    if (!Rigidbody() || !point)
+    if (!GetRigidbody() || !point)
         return 0.0f;
     return Vector3::Dot(GetPointVelocity(point->position()), Forward());
 }
 
 void Vehicle_Body::AddForceAtPosition(Vector3 force, Vector3 position) {
-    if (Rigidbody* rb = Rigidbody())
+    if (Rigidbody* rb = GetRigidbody())
         rb->AddForceAtPosition(force, position);
 }
 
 void Vehicle_Body::AddVerticalForce(float force) {
-    if (Rigidbody* rb = Rigidbody())
+    if (Rigidbody* rb = GetRigidbody())
         rb->AddForce(Vector3::up() * force);
 }
 
 void Vehicle_Body::AddForwardForce(float force) {
-    Rigidbody* rb = Rigidbody();
+    Rigidbody* rb = GetRigidbody();
     if (!rb)
         return;
     Vector3 f = Forward() * force;
@@ -168,22 +168,22 @@ void Vehicle_Body::AddForwardForce(float force) {
 }
 
 void Vehicle_Body::AddYTorque(float torque) {
-    if (Rigidbody* rb = Rigidbody())
+    if (Rigidbody* rb = GetRigidbody())
         rb->AddTorque(Vector3::up() * torque);
 }
 
 void Vehicle_Body::AddYTorque_Relative(float torque) {
-    if (Rigidbody* rb = Rigidbody())
+    if (Rigidbody* rb = GetRigidbody())
         rb->AddTorque(rb->rotation() * Vector3::up() * torque);
 }
 
 void Vehicle_Body::AddRollTorque(float torque) {
-    if (Rigidbody* rb = Rigidbody())
+    if (Rigidbody* rb = GetRigidbody())
         rb->AddTorque(rb->rotation() * Vector3::forward() * torque);
 }
 
 void Vehicle_Body::SetYAngularVelocity(float degreesPerSecond) {
-    if (Rigidbody* rb = Rigidbody()) {
+    if (Rigidbody* rb = GetRigidbody()) {
         Vector3 w = rb->angularVelocity();
         w.y = degreesPerSecond * engine::Mathf::Deg2Rad;
         rb->SetAngularVelocity(w);
@@ -191,7 +191,7 @@ void Vehicle_Body::SetYAngularVelocity(float degreesPerSecond) {
 }
 
 void Vehicle_Body::AddYVelocity_ThisFrame(float degreesPerSecond) {
-    if (Rigidbody* rb = Rigidbody()) {
+    if (Rigidbody* rb = GetRigidbody()) {
         Vector3 w = rb->angularVelocity();
         w.y += degreesPerSecond * engine::Mathf::Deg2Rad;
         rb->SetAngularVelocity(w);
@@ -199,7 +199,7 @@ void Vehicle_Body::AddYVelocity_ThisFrame(float degreesPerSecond) {
 }
 
 void Vehicle_Body::ChangeRelativeAngularVelocity(int axis, float degreesPerSecond, bool add) {
-    Rigidbody* rb = Rigidbody();
+    Rigidbody* rb = GetRigidbody();
     if (!rb)
         return;
     Quaternion rotation = rb->rotation();
@@ -226,12 +226,12 @@ void Vehicle_Body::SetZAngularVelocity_Relative(float degreesPerSecond) {
 }
 
 void Vehicle_Body::Bounce(Vector3 bounceVelocity) {
-    if (Rigidbody* rb = Rigidbody())
+    if (Rigidbody* rb = GetRigidbody())
         rb->AddForce(bounceVelocity, engine::ForceMode::VelocityChange);
 }
 
 void Vehicle_Body::Bounce(Vector3 bounceVelocity, Vector3 contactPoint) {
-    Rigidbody* rb = Rigidbody();
+    Rigidbody* rb = GetRigidbody();
     if (!rb)
         return;
     Vector3 point = contactPoint;
@@ -244,7 +244,7 @@ void Vehicle_Body::Bounce(Vector3 bounceVelocity, Vector3 contactPoint) {
 }
 
 void Vehicle_Body::CancelPlanarVelocity() {
-    Rigidbody* rb = Rigidbody();
+    Rigidbody* rb = GetRigidbody();
     const Transform* frame = forwardTransform.Get();
     if (!rb || !frame)
         return;
@@ -253,13 +253,13 @@ void Vehicle_Body::CancelPlanarVelocity() {
 }
 
 void Vehicle_Body::Debug_ApplyFlipOverImpulseAtPosition(Vector3 impulse, Vector3 position) {
-    if (Rigidbody* rb = Rigidbody())
+    if (Rigidbody* rb = GetRigidbody())
         rb->AddForceAtPosition(impulse, position, engine::ForceMode::VelocityChange);
 }
 
 void Vehicle_Body::SetPhysicalProperties(const VehicleDrag& newDrag,
                                          engine::Ref<engine::PhysicMaterial> physicMaterial) {
-    Rigidbody* rb = Rigidbody();
+    Rigidbody* rb = GetRigidbody();
     if (!rb)
         return;
     drag.Set(newDrag);
@@ -285,7 +285,7 @@ void Vehicle_Body::ApplyWindFriction(Rigidbody& rb, const Transform* point, floa
 }
 
 void Vehicle_Body::FixedUpdate() {
-    Rigidbody* rb = Rigidbody();
+    Rigidbody* rb = GetRigidbody();
     const VehicleSettings* s = Settings();
     if (!rb || !s)
         return;

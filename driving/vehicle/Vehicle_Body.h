@@ -73,7 +73,7 @@ public:
     // Creates or destroys the rigid body to match the switch.
     void UpdateBodyEnable();
     // The rigid body, or null while there is none.
-    engine::Rigidbody* Rigidbody() const { return groundRigidbody.Get(); }
+    engine::Rigidbody* GetRigidbody() const { return groundRigidbody.Get(); }
 
     // An extra centre-of-mass offset in the rigid body's local space, used
     // by the next body step only.

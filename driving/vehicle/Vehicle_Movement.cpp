@@ -108,7 +108,7 @@ void Vehicle_Movement::FixedUpdate() {
     Vehicle* v = vehicle.Get();
     const VehicleSettings* s = Settings();
     Vehicle_Body* body = v ? v->body.Get() : nullptr;
-    if (!s || !body || !body->Rigidbody())
+    if (!s || !body || !body->GetRigidbody())
         return;
     const float dt = static_cast<float>(engine::Time::deltaTime());
 
@@ -151,7 +151,7 @@ void Vehicle_Movement::FixedUpdate() {
     }
 
     if (s->useRollOver && OnTheBackForLongEnough() && accelerate != 0.0f) {
-        Vector3 bodyUp = body->Rigidbody()->transform().up();
+        Vector3 bodyUp = body->GetRigidbody()->transform().up();
         float angle =
             core::Angle3DUtility::SignedAngleAroundAxis(bodyUp, Vector3::up(), body->Forward());
         body->SetZAngularVelocity_Relative(

@@ -18,6 +18,7 @@
 #include "engine/app/Application.h"
 #include "engine/app/CommandLine.h"
 #include "engine/app/Log.h"
+#include "engine/app/Window.h"
 #include "engine/assets/ProjectSettings.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/SceneFile.h"
@@ -25,6 +26,7 @@
 #include "engine/input/RecordedInput.h"
 #include "engine/input/Screen.h"
 #include "engine/math/Random.h"
+#include "engine/render/RenderBackend.h"
 #include "engine/scene/Frame.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/storage/KeyValueStore.h"
@@ -72,11 +74,13 @@ int RunGame(const std::vector<std::string>& args, const std::string& defaultGame
         std::fputs(CommandLine::Usage().c_str(), stdout);
         return 0;
     }
-    if (!options->headless) {
-        return Refuse(1, "the windowed game is not available in this build; run with --headless");
-    }
-    if (options->screenshot) {
-        return Refuse(1, "--screenshot needs a renderer, and this build renders nothing");
+    if (options->screenshotSeconds) {
+        double end = options->seconds  ? *options->seconds
+                     : options->frames ? static_cast<double>(*options->frames) * kHeadlessFrame
+                                       : -1;
+        if (end >= 0 && *options->screenshotSeconds > end + 1e-9) {
+            return Refuse(2, "--screenshot time is after the end of the run");
+        }
     }
 
     fs::path gameDir = options->gameDir ? fs::path(*options->gameDir) : fs::path(defaultGameDir);
@@ -103,6 +107,20 @@ int RunGame(const std::vector<std::string>& args, const std::string& defaultGame
             return Refuse(2, error);
     }
 
+    Window window;
+    WindowOptions windowOptions;
+    windowOptions.headless = options->headless;
+    windowOptions.width = options->width.value_or(Screen::kDefaultWidth);
+    windowOptions.height = options->height.value_or(Screen::kDefaultHeight);
+    windowOptions.dpi = options->dpi;
+    if (!window.Open(windowOptions))
+        return 1;  // the reason is logged
+    if (options->screenshot && !window.rendersPixels()) {
+        return Refuse(1, "--screenshot needs rendered pixels, and no GL context could start");
+    }
+    if (recording)
+        window.SetDeviceInputEnabled(false);
+
     fs::path dataDir = options->dataDir ? fs::path(*options->dataDir) : DefaultDataDir();
     fs::create_directories(dataDir, ec);
     if (!fs::is_directory(dataDir, ec)) {
@@ -128,6 +146,7 @@ int RunGame(const std::vector<std::string>& args, const std::string& defaultGame
 
     if (!SceneManager::LoadSceneNow(startScene)) {
         KeyValueStore::SetMain(nullptr);
+        window.Close();
         return Refuse(1, "the scene \"" + startScene + "\" could not be loaded");
     }
 
@@ -140,24 +159,50 @@ int RunGame(const std::vector<std::string>& args, const std::string& defaultGame
         }
         return options->frames && frames >= *options->frames;
     };
+    bool screenshotTaken = false;
+    bool screenshotFailed = false;
+    auto takeScreenshot = [&] {
+        screenshotTaken = true;
+        screenshotFailed = !WriteScreenshot(*options->screenshot);
+    };
     while (!finished()) {
+        window.PumpEvents(Application::isPaused() && !options->headless ? 16 : 0);
         if (pendingPause) {
             bool pause = *pendingPause;
             pendingPause.reset();
-            if (pause != Application::isPaused())
+            if (pause != Application::isPaused()) {
                 Application::Pause(pause);
+                if (!pause)
+                    window.ResetFrameTimer();
+            }
         }
+        if (Application::IsQuitRequested())
+            break;
         if (Application::isPaused()) {
-            Clock::Advance(kHeadlessFrame);
+            if (options->headless)
+                Clock::Advance(kHeadlessFrame);
             if (recording)
                 recording->Pump(Clock::RealtimeSinceStartup());
             continue;
         }
-        Frame::Run(kHeadlessFrame);
+        Frame::Run(options->headless ? kHeadlessFrame : window.NextFrameDelta());
         ++frames;
+        if (options->screenshot && options->screenshotSeconds && !screenshotTaken &&
+            Clock::RealtimeSinceStartup() >= *options->screenshotSeconds - 1e-9) {
+            takeScreenshot();
+        }
+        window.Present();
     }
+    if (options->screenshot && !screenshotTaken && !options->screenshotSeconds)
+        takeScreenshot();
 
     Application::CarryOutQuit();
+    window.Close();
+    if (options->screenshot && !screenshotTaken) {
+        return Refuse(2, "the run ended before the --screenshot time");
+    }
+    if (screenshotFailed)
+        return Refuse(1, "could not write " + *options->screenshot);
     return 0;
 }
 

@@ -42,8 +42,20 @@ std::string Quote(const std::string& s) {
 }
 }  // namespace
 
+std::string GetawayCommand(const std::vector<std::string>& args) {
+    // Mesa's software path for repeatable pixels; its driver leaks at exit,
+    // so the sanitizer's leak check is off for the game process only.
+    std::string command =
+        "__EGL_VENDOR_LIBRARY_FILENAMES=/usr/share/glvnd/egl_vendor.d/50_mesa.json "
+        "LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 ASAN_OPTIONS=detect_leaks=0 " +
+        Quote(GETAWAY_BINARY);
+    for (const auto& a : args)
+        command += " " + Quote(a);
+    return command;
+}
+
 RunResult RunGetaway(const std::vector<std::string>& args) {
-    std::string command = Quote(GETAWAY_BINARY);
+    std::string command = GetawayCommand(args);
     for (const auto& a : args)
         command += " " + Quote(a);
     command += " 2>&1";

@@ -27,6 +27,9 @@ private:
 };
 
 RunResult RunGetaway(const std::vector<std::string>& args);
+// The shell command that runs the game with `args` (quoted), for tests that
+// start it themselves.
+std::string GetawayCommand(const std::vector<std::string>& args);
 
 // Every saved key and value of the store in `dataDir`, as "key=value" lines
 // in key order; nullopt when there is no store file.

@@ -1,0 +1,184 @@
+// The flag reactions of the car template.
+#include "driving/reactions/VehicleFlagReactions.h"
+
+#include "driving/vehicle/Vehicle.h"
+#include "driving/vehicle/VehicleFlags.h"
+#include "driving/vehicle/Vehicle_Body.h"
+#include "engine/scene/TypeRegistry.h"
+#include "game_flow/game/Game.h"
+
+ENGINE_REGISTER_COMPONENT(driving::Vehicle_EnablePhysics, engine::Behaviour,
+                          driving::Vehicle_EnablePhysics::kExecutionOrder);
+ENGINE_REGISTER_COMPONENT(driving::Vehicle_PhysicsEnabledActivator, engine::Behaviour,
+                          driving::Vehicle_PhysicsEnabledActivator::kExecutionOrder);
+ENGINE_REGISTER_COMPONENT(driving::Vehicle_EnableBodyOnPhysicsEnabled, engine::Behaviour,
+                          driving::Vehicle_EnableBodyOnPhysicsEnabled::kExecutionOrder);
+ENGINE_REGISTER_COMPONENT(driving::Vehicle_DrivingEnabledActivator, engine::Behaviour);
+ENGINE_REGISTER_COMPONENT(driving::Vehicle_EnableDrivingForMainVehicleOnly, engine::Behaviour);
+ENGINE_REGISTER_COMPONENT(driving::Vehicle_DisableDriving_WhenGameOverOrLevelCompleted,
+                          engine::Behaviour);
+
+namespace driving {
+
+namespace {
+
+Vehicle_PhysicsEnabled* PhysicsFlag(const engine::Ref<Vehicle>& vehicle) {
+    const Vehicle* v = vehicle.Get();
+    return v ? v->physicsEnabled.Get() : nullptr;
+}
+
+Vehicle_DrivingEnabled* DrivingFlag(const engine::Ref<Vehicle>& vehicle) {
+    const Vehicle* v = vehicle.Get();
+    return v ? v->drivingEnabled.Get() : nullptr;
+}
+
+}  // namespace
+
+// --- Vehicle_EnablePhysics ---
+
+void Vehicle_EnablePhysics::OnEnable() {
+    if (Vehicle_PhysicsEnabled* flag = PhysicsFlag(vehicle))
+        flag->SetPhysicsEnabled(enablePhysic);
+}
+
+// --- Vehicle_PhysicsEnabledActivator ---
+
+int Vehicle_PhysicsEnabledActivator::SelectedIndex() const {
+    const Vehicle_PhysicsEnabled* flag = PhysicsFlag(vehicle);
+    return flag && flag->PhysicsEnabled() ? 1 : 0;
+}
+
+void Vehicle_PhysicsEnabledActivator::OnEnable() {
+    if (Vehicle_PhysicsEnabled* flag = PhysicsFlag(vehicle)) {
+        listened_ = flag;
+        token_ = flag->onPhysicsEnabledChange.Subscribe(
+            this, &Vehicle_PhysicsEnabledActivator::OnPhysicsEnabledChange);
+    }
+    if (UniActivation::Activator* a = activator.Get())
+        a->SetFirstActiveState(SelectedIndex());
+}
+
+void Vehicle_PhysicsEnabledActivator::OnDisable() {
+    if (Vehicle_PhysicsEnabled* flag = listened_.Get())
+        flag->onPhysicsEnabledChange.Unsubscribe(token_);
+    listened_ = nullptr;
+    token_ = {};
+}
+
+void Vehicle_PhysicsEnabledActivator::OnPhysicsEnabledChange(bool) {
+    if (UniActivation::Activator* a = activator.Get())
+        a->SetSelectedIndex(SelectedIndex());
+}
+
+// --- Vehicle_EnableBodyOnPhysicsEnabled ---
+
+bool Vehicle_EnableBodyOnPhysicsEnabled::EnableBody() const {
+    const Vehicle_PhysicsEnabled* flag = PhysicsFlag(vehicle);
+    return flag && flag->PhysicsEnabled();
+}
+
+void Vehicle_EnableBodyOnPhysicsEnabled::Apply() {
+    const Vehicle* v = vehicle.Get();
+    if (Vehicle_Body* body = v ? v->body.Get() : nullptr)
+        body->SetBodyEnabled(EnableBody());
+}
+
+void Vehicle_EnableBodyOnPhysicsEnabled::OnEnable() {
+    if (Vehicle_PhysicsEnabled* flag = PhysicsFlag(vehicle)) {
+        listened_ = flag;
+        token_ = flag->onPhysicsEnabledChange.Subscribe(
+            this, &Vehicle_EnableBodyOnPhysicsEnabled::OnPhysicsEnabledChange);
+    }
+    Apply();
+}
+
+void Vehicle_EnableBodyOnPhysicsEnabled::OnDisable() {
+    if (Vehicle_PhysicsEnabled* flag = listened_.Get())
+        flag->onPhysicsEnabledChange.Unsubscribe(token_);
+    listened_ = nullptr;
+    token_ = {};
+}
+
+void Vehicle_EnableBodyOnPhysicsEnabled::OnPhysicsEnabledChange(bool) {
+    Apply();
+}
+
+// --- Vehicle_DrivingEnabledActivator ---
+
+int Vehicle_DrivingEnabledActivator::SelectedIndex() const {
+    const Vehicle* v = vehicle.Get();
+    return v && !v->DrivingDisabled() ? 1 : 0;
+}
+
+void Vehicle_DrivingEnabledActivator::OnEnable() {
+    if (Vehicle_DrivingEnabled* flag = DrivingFlag(vehicle)) {
+        listened_ = flag;
+        token_ = flag->onDrivingEnabledChange.Subscribe(
+            this, &Vehicle_DrivingEnabledActivator::OnDrivingEnabledChange);
+    }
+    if (UniActivation::Activator* a = activator.Get())
+        a->SetFirstActiveState(SelectedIndex());
+}
+
+void Vehicle_DrivingEnabledActivator::OnDisable() {
+    if (Vehicle_DrivingEnabled* flag = listened_.Get())
+        flag->onDrivingEnabledChange.Unsubscribe(token_);
+    listened_ = nullptr;
+    token_ = {};
+}
+
+void Vehicle_DrivingEnabledActivator::OnDrivingEnabledChange(bool) {
+    if (UniActivation::Activator* a = activator.Get())
+        a->SetSelectedIndex(SelectedIndex());
+}
+
+// --- Vehicle_EnableDrivingForMainVehicleOnly ---
+
+bool Vehicle_EnableDrivingForMainVehicleOnly::EnableDriving() const {
+    return VehicleManager::IsMainVehicle(vehicle.Get());
+}
+
+void Vehicle_EnableDrivingForMainVehicleOnly::Apply() {
+    if (Vehicle_DrivingEnabled* flag = DrivingFlag(vehicle))
+        flag->SetDrivingEnabled(EnableDriving());
+}
+
+void Vehicle_EnableDrivingForMainVehicleOnly::OnEnable() {
+    vehicleManager = VehicleManager::Instance();
+    if (VehicleManager* manager = vehicleManager.Get()) {
+        listened_ = manager;
+        token_ = manager->onMainVehicleChange.Subscribe(this, [this] { Apply(); });
+    }
+    Apply();
+}
+
+void Vehicle_EnableDrivingForMainVehicleOnly::OnDisable() {
+    if (VehicleManager* manager = listened_.Get())
+        manager->onMainVehicleChange.Unsubscribe(token_);
+    listened_ = nullptr;
+    token_ = {};
+}
+
+// --- Vehicle_DisableDriving_WhenGameOverOrLevelCompleted ---
+
+void Vehicle_DisableDriving_WhenGameOverOrLevelCompleted::Check() {
+    const GameFramework::Game* game = GameFramework::Game::Instance();
+    if (!game)
+        return;
+    if ((onGameOver && game->IsGameOver()) || (onLevelCompleted && game->IsLevelCompleted())) {
+        if (Vehicle_DrivingEnabled* flag = DrivingFlag(vehicle))
+            flag->SetDrivingEnabled(false);
+    }
+}
+
+void Vehicle_DisableDriving_WhenGameOverOrLevelCompleted::OnEnable() {
+    token_ = GameFramework::Game::onGameStateChange().Subscribe(this, [this] { Check(); });
+    Check();
+}
+
+void Vehicle_DisableDriving_WhenGameOverOrLevelCompleted::OnDisable() {
+    GameFramework::Game::onGameStateChange().Unsubscribe(token_);
+    token_ = {};
+}
+
+}  // namespace driving

@@ -1,0 +1,98 @@
+// The executable's pictures: a headless screenshot of the start scene, and
+// the real window under a virtual X display.
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "../support/XvfbDisplay.h"
+#include "FlowSupport.h"
+
+namespace flows {
+namespace {
+
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgba;
+    const unsigned char* at(int x, int y) const {  // y from the top
+        return &rgba[static_cast<std::size_t>((y * width + x) * 4)];
+    }
+};
+
+std::optional<Pixels> ReadPng(const std::filesystem::path& file) {
+    Pixels p;
+    int channels = 0;
+    unsigned char* data = stbi_load(file.c_str(), &p.width, &p.height, &channels, 4);
+    if (!data)
+        return std::nullopt;
+    p.rgba.assign(data, data + static_cast<std::size_t>(p.width * p.height * 4));
+    stbi_image_free(data);
+    return p;
+}
+
+TEST(RenderFlow, AHeadlessScreenshotShowsTheStartScene) {
+    TempDir dir;
+    auto shot = dir.path() / "out.png";
+    RunResult r = RunGetaway({"--headless", "--data-dir", dir.path().string(), "--seconds", "1",
+                              "--screenshot", shot.string()});
+    if (r.status == 1 && r.output.find("no GL context") != std::string::npos) {
+        GTEST_SKIP() << "no GL here: " << r.output;
+    }
+    ASSERT_EQ(r.status, 0) << r.output;
+    auto png = ReadPng(shot);
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->width, 540);
+    EXPECT_EQ(png->height, 960);
+    const unsigned char* sky = png->at(10, 10);
+    EXPECT_GT(sky[2], sky[0]) << "the sky is blue";
+    const unsigned char* cube = png->at(270, 520);
+    EXPECT_GT(cube[0], 2 * cube[1]) << "the cube is red";
+    EXPECT_GT(cube[0], 2 * cube[2]);
+}
+
+TEST(RenderFlow, AScreenshotTimeAfterTheEndIsRefused) {
+    TempDir dir;
+    RunResult r = RunGetaway({"--headless", "--data-dir", dir.path().string(), "--seconds", "1",
+                              "--screenshot", (dir.path() / "late.png").string() + "@2"});
+    EXPECT_EQ(r.status, 2) << r.output;
+}
+
+TEST(RenderFlow, TheWindowedGameOpensItsWindowAndDrawsFrames) {
+    testsupport::XvfbDisplay xvfb;
+    std::string why;
+    if (!xvfb.Start(why))
+        GTEST_SKIP() << "Xvfb cannot start: " << why;
+    TempDir dir;
+    auto shot = dir.path() / "window.png";
+    auto status = dir.path() / "status";
+    // The game runs in the background from a script, so the test can look
+    // for its window while it runs; the script records the exit status.
+    auto script =
+        dir.Write("run.sh", GetawayCommand({"--data-dir", dir.path().string(), "--seconds", "4",
+                                            "--screenshot", shot.string() + "@1"}) +
+                                "\necho $? > '" + status.string() + "'\n");
+    xvfb.RunCommand("sh '" + script.string() + "' >/dev/null 2>&1 &");
+    std::string windows;
+    for (int i = 0; i < 60 && windows.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        windows = xvfb.RunCommand("xdotool search --name '^getaway$'");
+    }
+    EXPECT_FALSE(windows.empty()) << "no window named getaway appeared";
+    for (int i = 0; i < 200 && !std::filesystem::exists(status); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(std::filesystem::exists(status)) << "the game did not end";
+    std::ifstream in(status);
+    int code = -1;
+    in >> code;
+    EXPECT_EQ(code, 0);
+    auto png = ReadPng(shot);
+    ASSERT_TRUE(png) << "no frame was taken";
+    EXPECT_GT(png->width, 0);
+}
+
+}  // namespace
+}  // namespace flows
