@@ -6,9 +6,11 @@
 
 namespace game_flow {
 
-class HapticFeedbackOnLoadGame : public GameFramework::GameBehaviour {
+// The authored feedback type shared by the behaviours that play one type.
+class HapticFeedbackOnGameEventBase : public GameFramework::GameBehaviour {
 public:
     core::EHapticFeedbackType feedbackType = core::EHapticFeedbackType::SelectionChange;
+
     template <class V>
     void Fields(V& v) {
         GameBehaviour::Fields(v);
@@ -16,46 +18,30 @@ public:
     }
 
 protected:
-    void OnLoadGame() override;
+    void Play() const { core::HapticFeedbackManager::TriggerHapticFeedback(feedbackType, false); }
 };
 
-class HapticFeedbackOnLoadGameEnd : public GameFramework::GameBehaviour {
-public:
-    core::EHapticFeedbackType feedbackType = core::EHapticFeedbackType::SelectionChange;
-    template <class V>
-    void Fields(V& v) {
-        GameBehaviour::Fields(v);
-        v("feedbackType", feedbackType);
-    }
-
+class HapticFeedbackOnLoadGame : public HapticFeedbackOnGameEventBase {
 protected:
-    void OnLoadGameEnd(bool reloadSceneAfter) override;
+    void OnLoadGame() override { Play(); }
 };
 
-class HapticFeedbackOnGameStart : public GameFramework::GameBehaviour {
-public:
-    core::EHapticFeedbackType feedbackType = core::EHapticFeedbackType::SelectionChange;
-    template <class V>
-    void Fields(V& v) {
-        GameBehaviour::Fields(v);
-        v("feedbackType", feedbackType);
-    }
-
+class HapticFeedbackOnLoadGameEnd : public HapticFeedbackOnGameEventBase {
 protected:
-    void OnGameStart() override;
+    void OnLoadGameEnd(bool) override { Play(); }
 };
 
-class HapticFeedbackOnGameOver : public GameFramework::GameBehaviour {
+class HapticFeedbackOnGameStart : public HapticFeedbackOnGameEventBase {
+protected:
+    void OnGameStart() override { Play(); }
+};
+
+class HapticFeedbackOnGameOver : public HapticFeedbackOnGameEventBase {
 public:
-    core::EHapticFeedbackType feedbackType = core::EHapticFeedbackType::Failure;
-    template <class V>
-    void Fields(V& v) {
-        GameBehaviour::Fields(v);
-        v("feedbackType", feedbackType);
-    }
+    HapticFeedbackOnGameOver() { feedbackType = core::EHapticFeedbackType::Failure; }
 
 protected:
-    void OnGameOver() override;
+    void OnGameOver() override { Play(); }
 };
 
 // Success after a completion that the screen button made out of a game over,
