@@ -7,9 +7,8 @@
 // as a no-response object moved with its car whose overlaps are read from the
 // manifolds after the step. Goal: the engine step at most 1.3x the baseline.
 //
-// The cars drive in identical circles, so the formation (and with it the
-// trigger overlaps: each chase trigger reaches the cars ahead and behind)
-// stays the same however many steps a measurement runs.
+// The cars all drive the same way, so they keep their formation; each chase
+// trigger reaches into the cars around it as the formation turns.
 #include <benchmark/benchmark.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
@@ -26,6 +25,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/scene/Lifecycle.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/TestWorld.h"
 #include "engine/scene/Transform.h"
@@ -119,6 +119,14 @@ public:
     }
 };
 
+// The police chase's kind of listener: counts the cars in its trigger.
+class ChaseSensor : public engine::Behaviour {
+public:
+    static inline long overlaps = 0;
+    void OnTriggerEnter(engine::Collider&) override { ++overlaps; }
+    void OnTriggerStay(engine::Collider&) override { ++overlaps; }
+};
+
 void BuildEngineScene() {
     engine::ProjectSettings settings;
     settings.layers[kCarLayer] = "Car";
@@ -146,6 +154,7 @@ void BuildEngineScene() {
         auto* trigger = chase->AddComponent<engine::BoxCollider>();
         trigger->SetSize(kChaseSize);
         trigger->SetIsTrigger(true);
+        chase->AddComponent<ChaseSensor>();
     }
 }
 
@@ -154,8 +163,13 @@ void BM_EngineStep(benchmark::State& state) {
     world.SetFrameDelta(kDt);
     BuildEngineScene();
     world.Step(100);  // settle on the suspension and get going
+    ChaseSensor::overlaps = 0;
     for (auto _ : state)
         world.Step();
+    // Each trigger pair reports to the chase object's sensor once a step.
+    state.counters["overlaps"] = double(ChaseSensor::overlaps) / double(state.iterations());
+    auto* car = engine::FindObjectOfType<engine::Rigidbody>();
+    state.counters["speed"] = car ? car->velocity().magnitude() : 0;
     engine::ProjectSettings::SetCurrent(engine::ProjectSettings());
 }
 
@@ -279,9 +293,11 @@ void BM_BulletStep(benchmark::State& state) {
     BulletScene scene;
     for (int i = 0; i < 100; ++i)
         scene.Step();
+    scene.overlaps = 0;
     for (auto _ : state)
         scene.Step();
-    benchmark::DoNotOptimize(scene.overlaps);
+    state.counters["overlaps"] = double(scene.overlaps) / double(state.iterations());
+    state.counters["speed"] = scene.cars[0]->getLinearVelocity().length();
 }
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -289,6 +305,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Aggregate || r.aggregate_name != "median")
+                continue;
             if (r.benchmark_name().find("EngineStep") != std::string::npos)
                 g_engineUs = r.GetAdjustedRealTime();
             if (r.benchmark_name().find("BulletStep") != std::string::npos)
@@ -299,8 +317,18 @@ public:
 
 }  // namespace
 
-BENCHMARK(BM_EngineStep)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BulletStep)->Unit(benchmark::kMicrosecond);
+// The same 1,000 steps from the same start in every repetition, so that both
+// sides measure the same stretch of driving; the ratio takes the medians.
+BENCHMARK(BM_EngineStep)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(1000)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_BulletStep)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(1000)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

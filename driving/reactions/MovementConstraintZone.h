@@ -137,3 +137,6 @@ public:
 };
 
 }  // namespace driving
+
+// The car hub and its parts, which the fields above name.
+#include "driving/vehicle/Vehicle.h"

@@ -166,3 +166,6 @@ private:
 };
 
 }  // namespace driving
+
+// The car hub and its parts, which the fields above name.
+#include "driving/vehicle/Vehicle.h"

@@ -9,10 +9,10 @@
 #pragma once
 
 #include "core/singleton/Singleton.h"
+#include "driving/vehicle/VehicleSettings.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Event.h"
 #include "engine/scene/Object.h"
-#include "driving/vehicle/VehicleSettings.h"
 
 namespace driving {
 
@@ -121,3 +121,11 @@ public:
 };
 
 }  // namespace driving
+
+// The parts of a car, complete for every user of the hub (their field lists
+// name each other).
+#include "driving/vehicle/VehicleFlags.h"
+#include "driving/vehicle/Vehicle_Body.h"
+#include "driving/vehicle/Vehicle_Movement.h"
+#include "driving/wheels/Vehicle_GroundContact.h"
+#include "driving/wheels/Vehicle_Wheel.h"

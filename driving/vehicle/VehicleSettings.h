@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "core/haptics/HapticFeedbackManager.h"
+#include "driving/vehicle/VisualSpringInfos.h"
 #include "engine/assets/Asset.h"
 #include "engine/physics/PhysicMaterial.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/LayerMask.h"
 #include "engine/scene/Object.h"
-#include "driving/vehicle/VisualSpringInfos.h"
 
 namespace driving {
 

@@ -45,15 +45,17 @@ void Vehicle_Body::UpdateBodyEnable() {
     if (bodyEnabled && !rb) {
         engine::SceneObject* carrier = groundRigibodyGameObject.Get();
         if (!carrier) {
-            engine::Log::Warning("Vehicle_Body : no groundRigibodyGameObject to carry the body | object = " +
-                                 sceneObject().Path());
+            engine::Log::Warning(
+                "Vehicle_Body : no groundRigibodyGameObject to carry the body | object = " +
+                sceneObject().Path());
             return;
         }
         // A body authored on the carrier is taken over rather than doubled.
         rb = carrier->GetComponent<engine::Rigidbody>();
         if (rb) {
             engine::Log::Warning(
-                "Vehicle_Body : groundRigibodyGameObject already has a rigid body, using it | object = " +
+                "Vehicle_Body : groundRigibodyGameObject already has a rigid body, using it | "
+                "object = " +
                 carrier->Path());
         } else {
             rb = carrier->AddComponent<engine::Rigidbody>();
@@ -61,7 +63,8 @@ void Vehicle_Body::UpdateBodyEnable() {
         if (!rb)
             return;
         const VehicleSettings* s = Settings();
-        rb->SetInterpolation(s ? s->bodyInterpolation : engine::RigidbodyInterpolation::Interpolate);
+        rb->SetInterpolation(s ? s->bodyInterpolation
+                               : engine::RigidbodyInterpolation::Interpolate);
         rb->SetUseGravity(false);
         groundRigidbody = rb;
     } else if (!bodyEnabled && rb) {

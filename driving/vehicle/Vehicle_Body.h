@@ -18,6 +18,7 @@
 // offset), gravity, wind friction in the air, lateral drag, yaw drag.
 #pragma once
 
+#include "driving/vehicle/VehicleSettings.h"
 #include "engine/math/Vector.h"
 #include "engine/physics/PhysicMaterial.h"
 #include "engine/physics/Rigidbody.h"
@@ -25,7 +26,6 @@
 #include "engine/scene/Object.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
-#include "driving/vehicle/VehicleSettings.h"
 
 namespace driving {
 
@@ -146,3 +146,6 @@ private:
 };
 
 }  // namespace driving
+
+// The car hub and its parts, which the fields above name.
+#include "driving/vehicle/Vehicle.h"

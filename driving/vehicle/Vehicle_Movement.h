@@ -18,9 +18,9 @@
 #include <optional>
 #include <utility>
 
+#include "driving/vehicle/VehicleSettings.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
-#include "driving/vehicle/VehicleSettings.h"
 
 namespace driving {
 
@@ -99,3 +99,6 @@ private:
 };
 
 }  // namespace driving
+
+// The car hub and its parts, which the fields above name.
+#include "driving/vehicle/Vehicle.h"

@@ -39,27 +39,27 @@ void Vehicle_GroundMovementCollider::SetPhysicMaterial(
 }
 
 void Vehicle_GroundMovementCollider::FixedUpdate() {
-    std::erase_if(collidersInContact_,
+    std::erase_if(collidersInContact,
                   [](const engine::Ref<engine::Collider>& c) { return c.IsNull(); });
 }
 
 void Vehicle_GroundMovementCollider::OnDisable() {
-    collidersInContact_.clear();
+    collidersInContact.clear();
 }
 
 void Vehicle_GroundMovementCollider::OnCollisionEnter(const engine::Collision& collision) {
     if (!collision.collider)
         return;
     engine::Ref<engine::Collider> other(collision.collider);
-    if (std::find(collidersInContact_.begin(), collidersInContact_.end(), other) ==
-        collidersInContact_.end())
-        collidersInContact_.push_back(other);
+    if (std::find(collidersInContact.begin(), collidersInContact.end(), other) ==
+        collidersInContact.end())
+        collidersInContact.push_back(other);
 }
 
 void Vehicle_GroundMovementCollider::OnCollisionExit(const engine::Collision& collision) {
     if (!collision.collider)
         return;
-    std::erase(collidersInContact_, engine::Ref<engine::Collider>(collision.collider));
+    std::erase(collidersInContact, engine::Ref<engine::Collider>(collision.collider));
 }
 
 }  // namespace driving

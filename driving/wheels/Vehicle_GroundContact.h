@@ -42,6 +42,9 @@ public:
     static constexpr int kExecutionOrder = -11;
 
     engine::Ref<engine::Collider> groundCollider;
+    // The colliders touching the ground collider, without duplicates (run
+    // time only, not a field).
+    std::vector<engine::Ref<engine::Collider>> collidersInContact;
 
     template <class V>
     void Fields(V& v) {
@@ -49,20 +52,13 @@ public:
         v("groundCollider", groundCollider);
     }
 
-    // The colliders touching the ground collider (no duplicates).
-    const std::vector<engine::Ref<engine::Collider>>& collidersInContact() const {
-        return collidersInContact_;
-    }
-    bool InContactWithColliders() const { return !collidersInContact_.empty(); }
+    bool InContactWithColliders() const { return !collidersInContact.empty(); }
     void SetPhysicMaterial(engine::Ref<engine::PhysicMaterial> material);
 
     void FixedUpdate() override;
     void OnDisable() override;
     void OnCollisionEnter(const engine::Collision& collision) override;
     void OnCollisionExit(const engine::Collision& collision) override;
-
-private:
-    std::vector<engine::Ref<engine::Collider>> collidersInContact_;
 };
 
 // Marks the object of a car collider with its car.
@@ -90,3 +86,6 @@ public:
 };
 
 }  // namespace driving
+
+// The car hub and its parts, which the fields above name.
+#include "driving/vehicle/Vehicle.h"

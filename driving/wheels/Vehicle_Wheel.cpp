@@ -48,6 +48,7 @@ void Vehicle_Wheel::SetWheelTransform(Transform* transform) {
 }
 
 void Vehicle_Wheel::Initialise() {
+    initialised_ = true;
     const Transform* base = suspensionAttachBaseTransform.Get();
     const Transform* shown = wheelTransform.Get();
     if (!base || !shown) {
@@ -113,12 +114,13 @@ Vector3 Vehicle_Wheel_GroundSensor::WheelPosition() const {
     if (!w)
         return Vector3::zero();
     return w->SuspensionAttachPosition() -
-           w->SuspensionDirection() *
-               (suspensionPercent_ * w->SuspensionLength() - w->wheelRadius);
+           w->SuspensionDirection() * (suspensionPercent_ * w->SuspensionLength() - w->wheelRadius);
 }
 
 void Vehicle_Wheel_GroundSensor::UpdateSensor() {
-    const Vehicle_Wheel* w = wheel.Get();
+    Vehicle_Wheel* w = wheel.Get();
+    if (w && !w->Initialised())
+        w->Initialise();
     const driving::VehicleSettings* s = VehicleSettings();
     if (!w || !s || !w->suspensionAttachBaseTransform) {
         grounded_ = false;
@@ -131,11 +133,11 @@ void Vehicle_Wheel_GroundSensor::UpdateSensor() {
                                  engine::QueryTriggerInteraction::Ignore)) {
         grounded_ = true;
         raycastHitDistance = hit.distance;
-        suspensionPercent_ = s->suspensionLength > 0.0f
-                                 ? engine::Mathf::Clamp01((hit.distance -
-                                                           s->groundSensorStartRaycastOffset) /
-                                                          s->suspensionLength)
-                                 : 0.0f;
+        suspensionPercent_ =
+            s->suspensionLength > 0.0f
+                ? engine::Mathf::Clamp01((hit.distance - s->groundSensorStartRaycastOffset) /
+                                         s->suspensionLength)
+                : 0.0f;
     } else {
         grounded_ = false;
         suspensionPercent_ = 1.0f;

@@ -19,11 +19,11 @@
 
 #include <vector>
 
+#include "driving/vehicle/VehicleSettings.h"
 #include "engine/math/Vector.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/Transform.h"
-#include "driving/vehicle/VehicleSettings.h"
 
 namespace driving {
 
@@ -88,7 +88,10 @@ public:
     // one does nothing.
     void SetWheelTransform(engine::Transform* transform);
     // localAttachPosition from the wheel transform (origin without one).
+    // Runs when the wheel is created; the ground sensor, which goes live
+    // first (order 1), runs it itself when it casts before that.
     void Initialise();
+    bool Initialised() const { return initialised_; }
 
     // The top of the suspension in world space, level with the attach base.
     engine::Vector3 SuspensionAttachPosition() const;
@@ -98,6 +101,9 @@ public:
     const driving::VehicleSettings* Settings() const;
 
     void Awake() override;
+
+private:
+    bool initialised_ = false;
 };
 
 class Vehicle_Wheel_GroundSensor : public engine::Behaviour {
@@ -162,3 +168,7 @@ public:
 };
 
 }  // namespace driving
+
+// The car hub and its parts, which the fields above name.
+#include "driving/vehicle/Vehicle.h"
+#include "driving/wheels/Vehicle_Wheel_Rotation.h"

@@ -27,3 +27,5 @@ public:
 };
 
 }  // namespace driving
+
+#include "driving/wheels/Vehicle_Wheel.h"

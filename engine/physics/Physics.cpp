@@ -80,7 +80,7 @@ bool CastNearest(Vector3 origin, Vector3 direction, float radius, RaycastHit& hi
     PhysicsWorld* w = Prepare(origin, direction, maxDistance, radius, mask, triggers, filter);
     if (!w)
         return false;
-    std::vector<QueryHit> hits;
+    std::vector<QueryHit>& hits = Scratch();
     w->Cast(origin, direction, maxDistance, radius, filter, true, hits);
     if (hits.empty())
         return false;

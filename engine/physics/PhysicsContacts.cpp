@@ -40,9 +40,9 @@ std::pair<uint64_t, uint64_t> IgnoreKey(uint64_t a, uint64_t b) {
     return a < b ? std::pair{a, b} : std::pair{b, a};
 }
 
-// What the filter needs to know about one collision object.
+// What the filters need to know about one collision object.
 struct Side {
-    const ColliderState* single = nullptr;  // a collider with its own object
+    const BodyState* owner = nullptr;
     bool trigger = false;
     bool dynamic = false;
 };
@@ -50,12 +50,42 @@ struct Side {
 Side Describe(const btCollisionObject& o) {
     if (o.getUserIndex() == kUserCollider) {
         auto* cs = static_cast<const ColliderState*>(o.getUserPointer());
-        return {cs, cs->trigger, false};
+        return {cs->owner, cs->trigger, false};
     }
     if (BodyState* bs = BodyOf(&o))
-        return {nullptr, false, bs->dynamic()};
+        return {bs, false, bs->dynamic()};
     return {};
 }
+
+// The one collider of an object that is not a compound.
+const ColliderState* SingleOf(const btCollisionObject& o) {
+    if (o.getUserIndex() == kUserCollider)
+        return static_cast<const ColliderState*>(o.getUserPointer());
+    if (o.getCollisionShape()->isCompound())
+        return nullptr;
+    return static_cast<const ColliderState*>(o.getCollisionShape()->getUserPointer());
+}
+
+// The broadphase's pair filter: layers by the objects' bits, then only pairs
+// that can report or push: not two parts of one body, triggers when a body
+// is on either side, others when a non-kinematic body is. Everything it reads
+// changes only with the object put into the world again.
+class PairFilter final : public btOverlapFilterCallback {
+public:
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+            !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask)) {
+            return false;
+        }
+        Side a = Describe(*static_cast<const btCollisionObject*>(p0->m_clientObject));
+        Side b = Describe(*static_cast<const btCollisionObject*>(p1->m_clientObject));
+        if (a.owner && a.owner == b.owner)
+            return false;
+        if (a.trigger || b.trigger)
+            return a.owner || b.owner;
+        return a.dynamic || b.dynamic;
+    }
+};
 
 // Whether a pair of colliders that touch is reported: triggers when a body
 // is on either side, collisions when a non-kinematic body is.
@@ -70,12 +100,15 @@ btVector3 StartVelocity(const ColliderState& cs) {
 }
 
 // Whether a pending event's collider is still registered as it was then.
-bool Registered(const Ref<Collider>& ref, uint64_t serial, ColliderState*& out) {
-    Collider* c = ref.Get();
-    if (!c)
+bool Registered(const Collider* c, uint64_t serial, ColliderState*& out) {
+    if (!c->IsAlive())
         return false;
     out = PhysicsWorld::StateOf(*c);
     return out && out->serial == serial;
+}
+
+Rigidbody* Alive(Rigidbody* rb) {
+    return rb && rb->IsAlive() ? rb : nullptr;
 }
 
 }  // namespace
@@ -86,21 +119,59 @@ bool Dispatcher::needsCollision(const btCollisionObject* a, const btCollisionObj
 
 // --- Layers and pairs -----------------------------------------------------------
 
+std::unique_ptr<btOverlapFilterCallback> PhysicsWorld::MakePairFilter() {
+    return std::make_unique<PairFilter>();
+}
+
+int PhysicsWorld::GroupOf(const BodyState& bs) const {
+    uint32_t bits = 0;
+    for (const ColliderState* cs : bs.members) {
+        if (cs->inCompound)
+            bits |= 1u << cs->layer;
+    }
+    return static_cast<int>(bits);
+}
+
+int PhysicsWorld::MaskOf(int group) const {
+    uint32_t mask = 0;
+    for (int layer = 0; layer < 32; ++layer) {
+        if (static_cast<uint32_t>(group) >> layer & 1u)
+            mask |= matrix_[static_cast<std::size_t>(layer)];
+    }
+    return static_cast<int>(mask);
+}
+
+void PhysicsWorld::RefreshFilters(int layers) {
+    for (BodyState* bs : bodies_) {
+        int group = GroupOf(*bs);
+        if (!(group & layers))
+            continue;
+        world_->removeRigidBody(bs->body.get());
+        world_->addRigidBody(bs->body.get(), group, MaskOf(group));
+    }
+    for (ColliderState* cs : colliders_) {
+        if (!cs->object || !((1 << cs->layer) & layers))
+            continue;
+        int group = 1 << cs->layer;
+        world_->removeCollisionObject(cs->object.get());
+        world_->addCollisionObject(cs->object.get(), group, MaskOf(group));
+    }
+}
+
 void PhysicsWorld::SetLayersCollide(int a, int b, bool collide) {
     a &= 31;
     b &= 31;
-    bool was = LayersCollide(a, b);
+    if (LayersCollide(a, b) == collide)
+        return;
     auto set = [&](int row, int bit) {
         uint32_t& r = matrix_[static_cast<std::size_t>(row)];
         r = collide ? (r | (1u << bit)) : (r & ~(1u << bit));
     };
     set(a, b);
     set(b, a);
-    if (was && !collide) {
-        DropContacts([&](const ColliderState& x, const ColliderState& y) {
-            return (x.layer == a && y.layer == b) || (x.layer == b && y.layer == a);
-        });
-    }
+    // New pairs (or none) for the objects on those layers; what they
+    // touched is dropped with their old pairs.
+    RefreshFilters((1 << a) | (1 << b));
 }
 
 void PhysicsWorld::IgnoreCollision(const Collider& a, const Collider& b, bool ignore) {
@@ -135,14 +206,14 @@ bool PhysicsWorld::CanCollide(const ColliderState& a, const ColliderState& b) co
     return ignored_.empty() || !ignored_.contains(IgnoreKey(a.idKey, b.idKey));
 }
 
-// Pairs of whole objects: two colliders with objects of their own are judged
-// here, compound children in the child-pair callback. Pairs that neither
-// report nor push (no trigger, no non-kinematic body) are not processed.
+// Ignored pairs of two objects of one collider each (the broadphase has
+// judged the rest; compound children go through the child-pair callback).
 bool PhysicsWorld::NeedsCollision(const btCollisionObject& a, const btCollisionObject& b) const {
-    Side sa = Describe(a), sb = Describe(b);
-    if (sa.single && sb.single && !CanCollide(*sa.single, *sb.single))
-        return false;
-    return sa.trigger || sb.trigger || sa.dynamic || sb.dynamic;
+    if (ignored_.empty())
+        return true;
+    const ColliderState* x = SingleOf(a);
+    const ColliderState* y = SingleOf(b);
+    return !x || !y || CanCollide(*x, *y);
 }
 
 template <class Drop>
@@ -224,6 +295,9 @@ void PhysicsWorld::GatherContacts() {
             }
             if (!pair)
                 continue;
+            // A trigger pair needs no points, and a manifold holds one pair.
+            if (pair->trigger)
+                break;
             btVector3 normal = pair->a == c0 ? pt.m_normalWorldOnB : -pt.m_normalWorldOnB;
             pair->samples.push_back({(onA + onB) * btScalar(0.5), normal, separation});
         }
@@ -250,12 +324,12 @@ void PhysicsWorld::GatherContacts() {
         PendingEvent e{phase,
                        pair.trigger,
                        pair.began,
-                       Ref<Collider>(pair.a->collider),
-                       Ref<Collider>(pair.b->collider),
+                       pair.a->collider,
+                       pair.b->collider,
                        pair.a->serial,
                        pair.b->serial,
-                       Ref<Rigidbody>(pair.a->owner ? pair.a->owner->rb : nullptr),
-                       Ref<Rigidbody>(pair.b->owner ? pair.b->owner->rb : nullptr),
+                       pair.a->owner ? pair.a->owner->rb : nullptr,
+                       pair.b->owner ? pair.b->owner->rb : nullptr,
                        StartVelocity(*pair.a),
                        StartVelocity(*pair.b),
                        pendingSamples_.size(),
@@ -310,34 +384,32 @@ void PhysicsWorld::Deliver(const PendingEvent& e, const std::vector<Sample>& sam
         return;
     Collider& self = *(sideA ? a : b)->collider;
     Collider& other = *(sideA ? b : a)->collider;
-    Rigidbody* selfBody = (sideA ? e.bodyA : e.bodyB).Get();
-    Rigidbody* otherBody = (sideA ? e.bodyB : e.bodyA).Get();
+    Rigidbody* selfBody = Alive(sideA ? e.bodyA : e.bodyB);
+    Rigidbody* otherBody = Alive(sideA ? e.bodyB : e.bodyA);
 
     // The receivers are fixed before the first call.
-    std::vector<Ref<Component>> receivers;
+    std::vector<Component*> receivers;
     receivers.swap(scratchReceivers_);
     receivers.clear();
     auto add = [&](const SceneObject& o) {
         for (std::size_t i = 0; i < o.componentCount(); ++i)
-            receivers.emplace_back(&o.componentAt(i));
+            receivers.push_back(&o.componentAt(i));
     };
     add(self.sceneObject());
     if (selfBody && &selfBody->sceneObject() != &self.sceneObject())
         add(selfBody->sceneObject());
 
     auto each = [&](const char* hook, auto&& call) {
-        for (const Ref<Component>& ref : receivers) {
-            Component* c = ref.Get();
-            if (c && c->isActiveAndEnabled())
+        for (Component* c : receivers) {
+            if (c->IsAlive() && c->isActiveAndEnabled())
                 Lifecycle::Guarded(*c, hook, [&] { call(*c); });
         }
     };
     if (e.trigger) {
-        Ref<Collider> otherRef(other);
         auto call = [&](const char* hook, void (Component::*fn)(Collider&)) {
             each(hook, [&](Component& c) {
-                if (Collider* o = otherRef.Get())
-                    (c.*fn)(*o);
+                if (other.IsAlive())
+                    (c.*fn)(other);
             });
         };
         switch (e.phase) {

@@ -5,7 +5,7 @@
 // trigger flag and tested alone against its shape at its world frame, so the
 // hit always names one collider.
 //
-// Casts need a finite end: an unlimited one stops where it leaves the
+// Casts need a finite end: a very long one stops where it leaves the
 // bounding box of everything in the world, which keeps hit fractions precise.
 #include <BulletCollision/CollisionShapes/btTriangleCallback.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -23,27 +24,43 @@ namespace {
 using QueryFilter = PhysicsWorld::QueryFilter;
 using QueryHit = PhysicsWorld::QueryHit;
 
-// Visits the colliders of a collision object with their shape and its world
-// frame.
+// Casts longer than this end where they leave the world's bounds.
+constexpr btScalar kLongCast = 1000;
+
+bool Accepts(const QueryFilter* filter, const ColliderState& cs) {
+    return !filter || (filter->mask.Contains(cs.layer) && (filter->triggers || !cs.trigger));
+}
+
+// Visits the colliders of a collision object that the filter (if any)
+// accepts, with their shape and its world frame, and whether it is a
+// compound child.
 template <class F>
-void ForEachCollider(const btCollisionObject* o, F&& f) {
-    if (o->getUserIndex() == kUserCollider) {
-        auto* cs = static_cast<ColliderState*>(o->getUserPointer());
-        f(*cs, *o->getCollisionShape(), o->getWorldTransform(), false);
+void ForEachCollider(const btCollisionObject* o, const QueryFilter* filter, F&& f) {
+    const btCollisionShape* own = o->getCollisionShape();
+    if (o->getUserIndex() == kUserCollider || (BodyOf(o) && !own->isCompound())) {
+        auto* cs = static_cast<ColliderState*>(own->getUserPointer());
+        if (cs && Accepts(filter, *cs))
+            f(*cs, *own, o->getWorldTransform(), false);
         return;
     }
     if (BodyState* bs = BodyOf(o)) {
         const btCompoundShape& compound = *bs->compound;
         for (int i = 0; i < compound.getNumChildShapes(); ++i) {
             const btCollisionShape* shape = compound.getChildShape(i);
-            if (auto* cs = static_cast<ColliderState*>(shape->getUserPointer()))
+            auto* cs = static_cast<ColliderState*>(shape->getUserPointer());
+            if (cs && Accepts(filter, *cs))
                 f(*cs, *shape, o->getWorldTransform() * compound.getChildTransform(i), true);
         }
     }
 }
 
-bool Accepts(const QueryFilter& filter, const ColliderState& cs) {
-    return filter.mask.Contains(cs.layer) && (filter.triggers || !cs.trigger);
+// Whether an object may hold a collider the filter accepts: its group has
+// its colliders' layers; trigger objects have no contact response.
+bool Worth(const QueryFilter& filter, const btBroadphaseProxy& proxy) {
+    if (!(proxy.m_collisionFilterGroup & filter.mask.value))
+        return false;
+    auto* o = static_cast<const btCollisionObject*>(proxy.m_clientObject);
+    return filter.triggers || o->hasContactResponse();
 }
 
 bool Inside(const btVector3& p, const btVector3& min, const btVector3& max, btScalar grow) {
@@ -207,8 +224,9 @@ public:
           radius_(radius),
           filter_(filter),
           nearestOnly_(nearestOnly),
-          out_(out),
-          sphere_(radius) {
+          out_(out) {
+        if (radius > 0)
+            sphere_.emplace(radius);
         for (int i = 0; i < 3; ++i) {
             m_rayDirectionInverse[i] =
                 direction[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / direction[i];
@@ -219,12 +237,11 @@ public:
 
     bool process(const btBroadphaseProxy* proxy) override {
         auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        ForEachCollider(o, [&](ColliderState& cs, const btCollisionShape& shape,
-                               const btTransform& frame, bool child) {
-            if (filter_ && !Accepts(*filter_, cs))
-                return;
-            Test(o, cs, shape, frame, child);
-        });
+        if (filter_ && !Worth(*filter_, *proxy))
+            return true;
+        ForEachCollider(o, filter_,
+                        [&](ColliderState& cs, const btCollisionShape& shape,
+                            const btTransform& frame, bool child) { Test(o, cs, shape, frame, child); });
         return true;
     }
 
@@ -262,7 +279,7 @@ public:
             point = from_ + (to_ - from_) * fraction;
         } else {
             ShapeSweep sweep(bound, shape, frame, direction_);
-            btCollisionWorld::objectQuerySingle(&sphere_, fromT, toT, o, &shape, frame, sweep, 0);
+            btCollisionWorld::objectQuerySingle(&*sphere_, fromT, toT, o, &shape, frame, sweep, 0);
             if (!sweep.hit)
                 return;
             fraction = sweep.m_closestHitFraction;
@@ -293,7 +310,7 @@ private:
     const QueryFilter* filter_;
     bool nearestOnly_;
     std::vector<QueryHit>& out_;
-    btSphereShape sphere_;
+    std::optional<btSphereShape> sphere_;
     btScalar best_ = -1;
 };
 
@@ -305,10 +322,10 @@ public:
 
     bool process(const btBroadphaseProxy* proxy) override {
         auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        ForEachCollider(o, [&](ColliderState& cs, const btCollisionShape& shape,
-                               const btTransform& frame, bool) {
-            if (!Accepts(filter_, cs))
-                return;
+        if (!Worth(filter_, *proxy))
+            return true;
+        ForEachCollider(o, &filter_, [&](ColliderState& cs, const btCollisionShape& shape,
+                                         const btTransform& frame, bool) {
             btVector3 min, max;
             shape.getAabb(frame, min, max);
             if (!Inside(centre_, min, max, radius_))
@@ -340,10 +357,14 @@ void PhysicsWorld::Cast(Vector3 origin, Vector3 direction, float length, float r
                         const QueryFilter& filter, bool nearestOnly, std::vector<QueryHit>& out) {
     btVector3 from = ToBt(origin);
     btVector3 dir = ToBt(direction);
-    btVector3 min, max;
-    broadphase_->getBroadphaseAabb(min, max);
-    btScalar reach = (from - (min + max) * 0.5f).length() + (max - min).length() * 0.5f + radius + 1;
-    btScalar used = std::min<btScalar>(length, reach);
+    btScalar used = length;
+    if (used > kLongCast) {
+        btVector3 min, max;
+        broadphase_->getBroadphaseAabb(min, max);
+        btScalar reach =
+            (from - (min + max) * 0.5f).length() + (max - min).length() * 0.5f + radius + 1;
+        used = std::min(used, reach);
+    }
     CastQuery query(from, dir, used, radius, &filter, nearestOnly, out);
     btVector3 grow(radius, radius, radius);
     broadphase_->rayTest(from, from + dir * used, query, -grow, grow);
@@ -364,6 +385,11 @@ bool PhysicsWorld::CastAgainst(const ColliderState& cs, Vector3 origin, Vector3 
     btTransform frame;
     if (cs.object) {
         o = cs.object.get();
+        shape = o->getCollisionShape();
+        frame = o->getWorldTransform();
+    } else if (cs.inCompound && cs.owner &&
+               cs.owner->body->getCollisionShape() == cs.shape.shape.get()) {
+        o = cs.owner->body.get();
         shape = o->getCollisionShape();
         frame = o->getWorldTransform();
     } else if (cs.inCompound && cs.owner) {

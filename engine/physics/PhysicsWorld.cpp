@@ -34,6 +34,8 @@ ColliderState* StateAt(const btCollisionObject* o, int index) {
     BodyState* bs = BodyOf(o);
     if (!bs)
         return nullptr;
+    if (!o->getCollisionShape()->isCompound())
+        return static_cast<ColliderState*>(o->getCollisionShape()->getUserPointer());
     const btCompoundShape& compound = *bs->compound;
     if (compound.getNumChildShapes() == 1)
         index = 0;
@@ -355,6 +357,8 @@ PhysicsWorld::PhysicsWorld() {
                                              config_.get());
     // Gravity is ours (per body, in the step); Bullet's stays zero.
     world_->setGravity(btVector3(0, 0, 0));
+    pairFilter_ = MakePairFilter();
+    broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(pairFilter_.get());
     gContactAddedCallback = &OnContactAdded;
     gCompoundChildShapePairCallback = &OnChildPair;
     gCompoundCompoundChildShapePairCallback = &OnChildPair;
@@ -387,7 +391,7 @@ void PhysicsWorld::Add(Rigidbody& rb) {
     body.setAngularVelocity(ToBt(rb.angularVelocity_));
     Configure(*bs);
     body.updateInertiaTensor();
-    world_->addRigidBody(&body);
+    world_->addRigidBody(&body, 0, 0);  // no colliders yet
     bs->previous = bs->current = bs->written = pose;
     bs->stamp.Capture(t, nullptr);
     bs->scale = t.lossyScale();
@@ -395,6 +399,7 @@ void PhysicsWorld::Add(Rigidbody& rb) {
     rb.state_ = std::move(bs);
     ownersDirty_ = true;
     orderDirty_ = true;
+    flushNeeded_ = true;
 }
 
 void PhysicsWorld::Remove(Rigidbody& rb) {
@@ -415,6 +420,7 @@ void PhysicsWorld::Remove(Rigidbody& rb) {
     rb.state_.reset();
     ownersDirty_ = true;
     orderDirty_ = true;
+    flushNeeded_ = true;
 }
 
 void PhysicsWorld::Add(Collider& c) {
@@ -429,6 +435,7 @@ void PhysicsWorld::Add(Collider& c) {
     colliders_.push_back(cs.get());
     c.state_ = std::move(cs);
     ownersDirty_ = true;
+    flushNeeded_ = true;
 }
 
 void PhysicsWorld::Remove(Collider& c) {
@@ -443,6 +450,7 @@ void PhysicsWorld::Remove(Collider& c) {
     }
     Erase(colliders_, cs);
     c.state_.reset();
+    flushNeeded_ = true;
 }
 
 BodyState* PhysicsWorld::FindOwner(const Collider& c) const {
@@ -459,6 +467,10 @@ BodyState* PhysicsWorld::FindOwner(const Collider& c) const {
 void PhysicsWorld::Release(ColliderState& cs) {
     if (cs.inCompound && cs.owner && cs.shape.shape) {
         cs.owner->compound->removeChildShape(cs.shape.shape.get());
+        // The body's rebuild, due before any step or query, puts it back in
+        // the world with its new shape.
+        if (cs.owner->body->getCollisionShape() == cs.shape.shape.get())
+            cs.owner->body->setCollisionShape(cs.owner->compound.get());
         cs.owner->dirty = true;
     }
     cs.inCompound = false;
@@ -472,6 +484,9 @@ void PhysicsWorld::Release(ColliderState& cs) {
 // --- Structure ------------------------------------------------------------------
 
 void PhysicsWorld::Flush() {
+    if (!flushNeeded_)
+        return;
+    flushNeeded_ = false;
     if (ownersDirty_) {
         ownersDirty_ = false;
         for (ColliderState* cs : colliders_) {
@@ -546,14 +561,12 @@ void PhysicsWorld::Place(ColliderState& cs) {
         object->setWorldTransform(ToBt(cs.owner->ObjectPose()) * cs.localFrame);
         object->setIgnoreCollisionCheck(cs.owner->body.get(), true);
         object->forceActivationState(DISABLE_DEACTIVATION);
-        world_->addCollisionObject(object.get(), btBroadphaseProxy::DefaultFilter,
-                                   btBroadphaseProxy::AllFilter);
     } else {
         object->setCollisionFlags(flags | btCollisionObject::CF_STATIC_OBJECT);
         object->setWorldTransform(ColliderWorldFrame(cs));
-        world_->addCollisionObject(object.get(), btBroadphaseProxy::StaticFilter,
-                                   btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
     }
+    int group = 1 << cs.layer;
+    world_->addCollisionObject(object.get(), group, MaskOf(group));
     cs.object = std::move(object);
 }
 
@@ -650,8 +663,19 @@ void PhysicsWorld::Rebuild(BodyState& bs) {
             cs->placed = true;
     }
 
+    // One convex part at the centre of mass needs no compound around it.
+    btCollisionShape* used = compound.get();
+    if (parts.size() == 1 && parts[0]->shape.shape->isConvex()) {
+        const btTransform& at = compound->getChildTransform(0);
+        btQuaternion q = at.getRotation();
+        if (at.getOrigin().length2() < btScalar(1e-12) &&
+            btFabs(btFabs(q.getW()) - 1) < btScalar(1e-7)) {
+            used = parts[0]->shape.shape.get();
+        }
+    }
+
     world_->removeRigidBody(&body);
-    body.setCollisionShape(compound.get());
+    body.setCollisionShape(used);
     bs.compound = std::move(compound);
     Configure(bs);
     btTransform frame = ToBt(pose) * principal;
@@ -660,7 +684,8 @@ void PhysicsWorld::Rebuild(BodyState& bs) {
     body.setLinearVelocity(v + w.cross(frame.getOrigin() - oldCentre));
     body.setAngularVelocity(w);
     body.updateInertiaTensor();
-    world_->addRigidBody(&body);
+    int group = GroupOf(bs);
+    world_->addRigidBody(&body, group, MaskOf(group));
     bs.scale = t.lossyScale();
     bs.dirty = false;
     PlaceTriggers(bs);
@@ -732,7 +757,20 @@ void PhysicsWorld::RefreshMaterial(ColliderState& cs) {
 
 // --- Moves ------------------------------------------------------------------------
 
+bool PhysicsWorld::InSync() const {
+    return !flushNeeded_ && Transform::anyChangeStamp() == syncedTransforms_ &&
+           SceneObject::layerChangeStamp() == syncedLayers_;
+}
+
+void PhysicsWorld::MarkInSync() {
+    syncedTransforms_ = Transform::anyChangeStamp();
+    syncedLayers_ = SceneObject::layerChangeStamp();
+}
+
 void PhysicsWorld::Sync(bool forStep) {
+    if (!forStep && InSync())
+        return;
+    flushNeeded_ = true;
     Flush();
     for (ColliderState* cs : colliders_) {
         const Transform& t = cs->collider->transform();
@@ -762,6 +800,7 @@ void PhysicsWorld::Sync(bool forStep) {
         if (bs->codeMoved && bs->rb->transform().lossyScale() != bs->scale)
             bs->dirty = true;
     }
+    flushNeeded_ = true;
     Flush();
     for (BodyState* bs : bodies_) {
         if (bs->codeMoved) {
@@ -776,6 +815,7 @@ void PhysicsWorld::Sync(bool forStep) {
         if (forStep && (bs->movePosition || bs->moveRotation))
             ApplyMove(*bs);
     }
+    MarkInSync();
 }
 
 void PhysicsWorld::Teleport(BodyState& bs, const Pose& pose, bool resetHistory) {
@@ -853,6 +893,7 @@ void PhysicsWorld::CaptureUnmoved() {
 }
 
 void PhysicsWorld::BeginFixedStep() {
+    bool wasInSync = InSync();
     MarkCodeMoves();
     for (BodyState* bs : Ordered()) {
         if (bs->codeMoved)
@@ -862,6 +903,8 @@ void PhysicsWorld::BeginFixedStep() {
             Write(*bs, bs->current);
     }
     CaptureUnmoved();
+    if (wasInSync)
+        MarkInSync();
 }
 
 void PhysicsWorld::Step() {
@@ -885,10 +928,12 @@ void PhysicsWorld::ReadBack() {
         bs->codeMoved = false;
         PlaceTriggers(*bs);
     }
+    MarkInSync();
 }
 
 void PhysicsWorld::DrawInterpolated() {
     float alpha = static_cast<float>(Frame::FixedStepAlpha());
+    bool wasInSync = InSync();
     MarkCodeMoves();
     for (BodyState* bs : Ordered()) {
         if (bs->codeMoved)
@@ -902,6 +947,8 @@ void PhysicsWorld::DrawInterpolated() {
             Write(*bs, pose);
     }
     CaptureUnmoved();
+    if (wasInSync)
+        MarkInSync();
 }
 
 }  // namespace engine::detail

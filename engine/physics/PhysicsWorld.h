@@ -9,18 +9,26 @@
 //   also snapshots every body's velocities at the start of the step.
 // - A body's Bullet frame is its centre of mass and principal axes
 //   (`principal`, in the body object's frame at unit scale); the object's
-//   pose is the Bullet pose times principal^-1.
+//   pose is the Bullet pose times principal^-1. Its shape is its compound,
+//   or, when that holds one convex part in the body's own frame, that part's
+//   shape itself (Bullet's compound handling costs per pair and step).
 // - Structure changes (colliders added or removed, owners, shapes, masses)
 //   are queued and applied by Flush, which runs before every step and query
 //   and before any read that depends on mass properties.
 // - Code moves are found by comparing change stamps of transforms with the
-//   ones saved after the engine's own writes (StampChain).
-// - Filtering: the dispatcher asks NeedsCollision for every pair of collision
-//   objects, and Bullet's process-wide compound child-pair callbacks reach
+//   ones saved after the engine's own writes (StampChain). When no transform
+//   and no layer changed anywhere since the world last matched the scene
+//   (the scene's global stamps), a query skips that scan.
+// - Filtering, coarse to fine: the broadphase pairs objects by layer bits
+//   (group: the layers of an object's colliders, mask: the layers those
+//   collide with) and by the rules of what can report or push (the pair
+//   filter); the dispatcher's NeedsCollision skips ignored pairs of whole
+//   objects; Bullet's process-wide compound child-pair callbacks reach
 //   CanCollide through the colliders' shapes (their user pointers lead to the
 //   ColliderState and its world). A pair that may no longer touch has its
-//   manifold points removed at once (DropContacts), since Bullet keeps the
-//   points of a pair it stops processing.
+//   manifold points removed at once (DropContacts, or its objects put into
+//   the world again), since Bullet keeps the points of a pair it stops
+//   processing.
 // - Contacts are read from the dispatcher's manifolds right after the step
 //   (GatherContacts, which measures each point again at the new poses) and
 //   delivered by DispatchContacts from a later frame hook.
@@ -155,8 +163,8 @@ inline uint64_t IdKey(ObjectId id) {
 }
 
 BodyState* BodyOf(const btCollisionObject* o);
-// The collider of a collision object; for a body, that of the compound child
-// `index` (a contact point's m_index0/1).
+// The collider of a collision object; for a body with a compound, that of
+// the compound child `index` (a contact point's m_index0/1).
 ColliderState* StateAt(const btCollisionObject* o, int index);
 
 // The dispatcher, with our pair filter on top of Bullet's.
@@ -201,9 +209,18 @@ public:
     static BodyState* StateOf(const Rigidbody& rb);
 
     // Queued changes, applied by Flush.
-    void OwnersChanged() { ownersDirty_ = true; }
-    void ShapeChanged(ColliderState& cs) { cs.built = false; }
-    void BodyChanged(BodyState& bs) { bs.dirty = true; }
+    void OwnersChanged() {
+        ownersDirty_ = true;
+        flushNeeded_ = true;
+    }
+    void ShapeChanged(ColliderState& cs) {
+        cs.built = false;
+        flushNeeded_ = true;
+    }
+    void BodyChanged(BodyState& bs) {
+        bs.dirty = true;
+        flushNeeded_ = true;
+    }
 
     void Flush();
     // Flush, then push what code moved; `forStep` also applies the moves
@@ -280,6 +297,8 @@ private:
     const std::vector<BodyState*>& Ordered();
     void MarkCodeMoves();
     void CaptureUnmoved();
+    bool InSync() const;
+    void MarkInSync();
 
     struct PairKey {
         const ColliderState* a;
@@ -319,10 +338,14 @@ private:
         Phase phase;
         bool trigger;
         uint64_t began;
-        // The colliders, and the registrations they touched with.
-        Ref<Collider> a, b;
+        // The colliders, and the registrations they touched with. Removed
+        // components keep their storage until the fixed step is over, so
+        // the pointers stay readable and tell removal by IsAlive.
+        Collider* a;
+        Collider* b;
         uint64_t serialA, serialB;
-        Ref<Rigidbody> bodyA, bodyB;
+        Rigidbody* bodyA;
+        Rigidbody* bodyB;
         btVector3 velocityA, velocityB;
         std::size_t firstSample, sampleCount;  // in pendingSamples_
     };
@@ -336,6 +359,17 @@ private:
     void DropContacts(Drop&& drop);
     void Deliver(const PendingEvent& e, const std::vector<Sample>& samples, bool sideA);
 
+    // Broadphase filter bits: an object's group holds the layers of its
+    // colliders, its mask the layers those collide with.
+    int GroupOf(const BodyState& bs) const;
+    int MaskOf(int group) const;
+    // Puts the objects whose group meets `layers` into the world again with
+    // new bits, so that the broadphase pairs them anew.
+    void RefreshFilters(int layers);
+    std::unique_ptr<btOverlapFilterCallback> MakePairFilter();
+
+    // Declared first: the broadphase refers to it until it is gone.
+    std::unique_ptr<btOverlapFilterCallback> pairFilter_;
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
     std::unique_ptr<btBroadphaseInterface> broadphase_;
@@ -347,6 +381,12 @@ private:
     std::vector<BodyState*> ordered_;
     bool orderDirty_ = true;
     bool ownersDirty_ = false;
+    // Whether Flush has anything to do.
+    bool flushNeeded_ = false;
+    // The scene's change stamps when the world last matched the scene: a
+    // query with nothing moved since needs no sync.
+    uint64_t syncedTransforms_ = ~uint64_t{0};
+    uint64_t syncedLayers_ = ~uint64_t{0};
 
     std::array<uint32_t, 32> matrix_;
     bool queriesHitTriggers_ = true;
@@ -360,7 +400,7 @@ private:
     std::vector<PendingEvent> pending_;
     std::vector<Sample> pendingSamples_;
     std::vector<TouchingPair*> scratchNew_;
-    std::vector<Ref<Component>> scratchReceivers_;
+    std::vector<Component*> scratchReceivers_;
     Collision scratchCollision_;
 };
 

@@ -20,8 +20,17 @@ SceneObject* SceneObject::Create(std::string name, Transform* parent) {
     return Lifecycle::CreateObject(std::move(name), parent ? &parent->sceneObject() : nullptr);
 }
 
+namespace {
+uint64_t g_layerChanges = 0;
+}  // namespace
+
 void SceneObject::SetLayer(int layer) {
     layer_ = layer & 31;
+    ++g_layerChanges;
+}
+
+uint64_t SceneObject::layerChangeStamp() {
+    return g_layerChanges;
 }
 
 void SceneObject::SetActive(bool active) {

@@ -34,6 +34,9 @@ public:
     bool CompareTag(std::string_view tag) const { return tag_ == tag; }
     int layer() const { return layer_; }
     void SetLayer(int layer);
+    // Bumped by every layer change of any object (the physics rescans
+    // layers only when it moved).
+    static uint64_t layerChangeStamp();
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const { return activeInHierarchy_; }

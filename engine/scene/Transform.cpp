@@ -11,6 +11,8 @@
 namespace engine {
 namespace {
 
+uint64_t g_anyChange = 0;
+
 Vector3 SafeDivide(Vector3 v, Vector3 by) {
     auto d = [](float a, float b) { return b == 0.0f ? 0.0f : a / b; };
     return {d(v.x, by.x), d(v.y, by.y), d(v.z, by.z)};
@@ -22,7 +24,12 @@ ENGINE_REGISTER_COMPONENT(engine::Transform, engine::Component);
 
 void Transform::Changed() {
     ++changeStamp_;
+    ++g_anyChange;
     InvalidateWorld();
+}
+
+uint64_t Transform::anyChangeStamp() {
+    return g_anyChange;
 }
 
 void Transform::InvalidateWorld() const {

@@ -71,6 +71,9 @@ public:
     void SetAsLastSibling();
 
     uint32_t changeStamp() const { return changeStamp_; }
+    // Bumped by every change of any transform (the physics rescans for code
+    // moves only when it moved).
+    static uint64_t anyChangeStamp();
 
 private:
     void Changed();

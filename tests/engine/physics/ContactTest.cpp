@@ -337,7 +337,8 @@ TEST_F(ContactTest, APairThatCanNoLongerTouchExitsOnceAndKeepsNoStaleContact) {
          false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+      for (bool compound : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + (compound ? ", a body of two parts" : ""));
         TestWorld::NewApplicationRun();
         log.clear();
         Physics::IgnoreLayerCollision(9, 0);
@@ -345,6 +346,12 @@ TEST_F(ContactTest, APairThatCanNoLongerTouchExitsOnceAndKeepsNoStaleContact) {
         Rigidbody* box = MakeBox({0, 0.5f, 0}, Vector3::one(), 1, /*gravity=*/true, "Box");
         box->sceneObject().SetLayer(8);
         SceneObject& boxObject = box->sceneObject();
+        if (compound) {
+            SceneObject* mast = SceneObject::Create("Mast", &box->transform());
+            mast->SetLayer(8);
+            mast->transform().SetLocalPosition({0, 3, 0});
+            mast->AddComponent<BoxCollider>()->SetSize(Vector3::one() * 0.5f);
+        }
         Listen(*ground);
         Listen(boxObject);
         world.Step(10);
@@ -368,7 +375,34 @@ TEST_F(ContactTest, APairThatCanNoLongerTouchExitsOnceAndKeepsNoStaleContact) {
             EXPECT_EQ(log, (std::vector<std::string>{"Ground.CollisionEnter(Box)",
                                                      "Box.CollisionEnter(Ground)"}));
         }
+      }
     }
+}
+
+// A kinematic platform of a triangle-mesh deck and a box rail: a box landing
+// on the deck's second triangle touches the deck, not the compound's second
+// child.
+TEST_F(ContactTest, ContactsNameTheCompoundPartTheyTouch) {
+    Rigidbody* platform = MakeBox({0, 0, 0}, Vector3::one(), 1, false, "Platform");
+    DestroyImmediate(platform->GetComponent<BoxCollider>());
+    platform->SetIsKinematic(true);
+    SceneObject* deck = SceneObject::Create("Deck", &platform->transform());
+    deck->AddComponent<MeshCollider>()->SetSharedMesh(
+        {{{-5, 0, -5}, {-5, 0, 5}, {5, 0, 5}, {5, 0, -5}}, {0, 1, 2, 0, 2, 3}});
+    SceneObject* rail = SceneObject::Create("Rail", &platform->transform());
+    rail->transform().SetLocalPosition({0, 0.5f, 20});
+    rail->AddComponent<BoxCollider>();
+    Rigidbody* box = MakeBox({3, 1, -3}, Vector3::one(), 1, /*gravity=*/true, "Box");
+    Recorder* boxLog = Listen(*box);
+    Listen(*deck);
+    Listen(*platform);
+    world.Step(30);
+    ASSERT_EQ(boxLog->enters.size(), 1u);
+    EXPECT_EQ(boxLog->enters[0].collider, deck->GetComponent<MeshCollider>());
+    EXPECT_EQ(boxLog->enters[0].rigidbody, platform);
+    EXPECT_EQ(Count(log, "Deck.CollisionEnter(Box)"), 1);
+    EXPECT_EQ(Count(log, "Platform.CollisionEnter(Box)"), 1) << "the deck's body's object";
+    EXPECT_EQ(Count(log, "Rail"), 0);
 }
 
 TEST_F(ContactTest, AColliderRemovedWhileTouchingSendsNoExit) {

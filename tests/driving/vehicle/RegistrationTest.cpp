@@ -1,0 +1,105 @@
+// The driving types as the authored data and the frame see them: their
+// execution orders (the physics step's order across the car), and fields
+// that start with their bases' fields.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DrivingTestSupport.h"
+#include "engine/scene/TypeRegistry.h"
+
+namespace driving::testing {
+namespace {
+
+TEST(DrivingRegistrationTest, ExecutionOrdersFollowTheStepOfACar) {
+    struct Case {
+        const char* name;
+        int order;
+    };
+    for (Case c :
+         {Case{"driving::VehicleManager", -32000}, Case{"driving::Vehicle_EnablePhysics", -3000},
+          Case{"driving::Vehicle_PhysicsEnabledActivator", -2000},
+          Case{"driving::Vehicle_EnableBodyOnPhysicsEnabled", -1000},
+          Case{"driving::Vehicle_Movement", -20},
+          Case{"driving::Vehicle_GroundMovementCollider", -11}, Case{"driving::Vehicle_Body", -10},
+          Case{"driving::MovementConstraintZone_Applicator_Hook", 0},
+          Case{"driving::Vehicle_DrivingEnabledActivator", 0},
+          Case{"driving::Vehicle_Wheel_GroundSensor", 1}, Case{"driving::Vehicle_Wheel", 2},
+          Case{"driving::Vehicle_Wheel_SuspensionForce", 2}}) {
+        const engine::TypeInfo* type = engine::TypeRegistry::FindByName(c.name);
+        ASSERT_NE(type, nullptr) << c.name;
+        EXPECT_EQ(type->executionOrder(), c.order) << c.name;
+    }
+    const engine::TypeInfo* settings = engine::TypeRegistry::FindByName(
+        "driving::VehicleSettings", nullptr, engine::TypeKind::Asset);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->IsAsset());
+}
+
+// The layers the car template and its settings name, as the game's project
+// file lays them out.
+TEST(DrivingRegistrationTest, TheProjectHasTheLayersTheCarUses) {
+    engine::ProjectSettings saved = engine::ProjectSettings::Current();
+    ASSERT_TRUE(engine::ProjectSettings::Load(GETAWAY_GAME_DIR));
+    engine::ProjectSettings project = engine::ProjectSettings::Current();
+    engine::ProjectSettings::SetCurrent(saved);
+    const int ground = project.LayerFromName("Ground");
+    const int vehicle = project.LayerFromName("Vehicle");
+    const int trigger = project.LayerFromName("Trigger");
+    const int prop = project.LayerFromName("Prop");
+    ASSERT_GE(ground, 0);
+    ASSERT_GE(vehicle, 0);
+    ASSERT_GE(trigger, 0);
+    ASSERT_GE(prop, 0);
+    for (int a : {ground, vehicle, prop}) {
+        for (int b : {ground, vehicle, prop}) {
+            EXPECT_TRUE(project.LayersCollide(a, b)) << a << " " << b;
+        }
+    }
+    for (int other = 0; other < engine::ProjectSettings::kLayerCount; ++other) {
+        if (!project.LayerName(other).empty()) {
+            EXPECT_EQ(project.LayersCollide(trigger, other), other == vehicle) << other;
+        }
+    }
+}
+
+struct Names : engine::FieldVisitor {
+    std::vector<std::string> names;
+    void Visit(std::string_view name, const engine::FieldRef&) override {
+        names.emplace_back(name);
+    }
+};
+
+TEST(DrivingRegistrationTest, EveryDrivingTypesFieldsStartWithItsBasesFields) {
+    engine::TestWorld world;
+    int checked = 0;
+    for (const engine::TypeInfo* type : engine::TypeRegistry::All()) {
+        if (type->name().rfind("driving::", 0) != 0)
+            continue;
+        std::unique_ptr<engine::Object> instance;
+        if (type->IsAsset()) {
+            instance = type->CreateAsset();
+        } else {
+            instance = type->Create();
+        }
+        if (!instance)
+            continue;  // abstract: its concrete subclasses are checked
+        Names own;
+        type->VisitFields(*instance, own);
+        for (const engine::TypeInfo* base = type->base(); base; base = base->base()) {
+            Names inherited;
+            base->VisitFields(*instance, inherited);
+            ASSERT_LE(inherited.names.size(), own.names.size()) << type->name();
+            for (std::size_t i = 0; i < inherited.names.size(); ++i) {
+                EXPECT_EQ(own.names[i], inherited.names[i]) << type->name();
+            }
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 30);
+}
+
+}  // namespace
+}  // namespace driving::testing
