@@ -9,8 +9,8 @@
 //
 // The cars all drive the same way, so they keep their formation; each chase
 // trigger reaches into the cars around it as the formation turns.
-#include <benchmark/benchmark.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -49,10 +49,8 @@ constexpr float kDamping = 800.0f;  // N per unit of compression per second
 constexpr float kDrive = 3000.0f;
 constexpr float kSteer = 500.0f;
 constexpr int kGroundLayer = 0, kCarLayer = 8, kChaseLayer = 9;
-const Vector3 kWheels[4] = {{-0.9f, -0.5f, 1.5f},
-                            {0.9f, -0.5f, 1.5f},
-                            {-0.9f, -0.5f, -1.5f},
-                            {0.9f, -0.5f, -1.5f}};
+const Vector3 kWheels[4] = {
+    {-0.9f, -0.5f, 1.5f}, {0.9f, -0.5f, 1.5f}, {-0.9f, -0.5f, -1.5f}, {0.9f, -0.5f, -1.5f}};
 
 double g_engineUs = 0;
 double g_bulletUs = 0;
@@ -103,8 +101,8 @@ public:
         for (int w = 0; w < 4; ++w) {
             Vector3 attach = t.TransformPoint(kWheels[w]);
             float percent = 1;
-            if (engine::Physics::Raycast(attach + up * kRayStart, -up, hit,
-                                         kRayStart + kSuspension, {1 << kGroundLayer},
+            if (engine::Physics::Raycast(attach + up * kRayStart, -up, hit, kRayStart + kSuspension,
+                                         {1 << kGroundLayer},
                                          engine::QueryTriggerInteraction::Ignore)) {
                 percent = Clamp01((hit.distance - kRayStart) / kSuspension);
             }
@@ -331,7 +329,13 @@ BENCHMARK(BM_BulletStep)
     ->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // Repetitions of the two sides alternate, so that both see the same
+    // machine load.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (g_bulletUs > 0) {

@@ -31,8 +31,8 @@ struct ContactPoint {
 };
 
 struct Collision {
-    Collider* collider = nullptr;    // the other collider
-    Rigidbody* rigidbody = nullptr;  // the other collider's body, if any
+    Collider* collider = nullptr;        // the other collider
+    Rigidbody* rigidbody = nullptr;      // the other collider's body, if any
     SceneObject* sceneObject = nullptr;  // the other collider's object
     Vector3 relativeVelocity;
     std::vector<ContactPoint> contacts;

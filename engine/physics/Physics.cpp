@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine/app/Log.h"
 #include "engine/physics/Collider.h"
@@ -122,11 +123,27 @@ void Physics::ResetWorld() {
     detail::PhysicsWorld::Reset();
 }
 
+namespace {
+
+bool IsLayer(int layer) {
+    return layer >= 0 && layer < 32;
+}
+
+}  // namespace
+
 void Physics::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {
+    if (!IsLayer(layerA) || !IsLayer(layerB)) {
+        Log::Warning("Physics : IgnoreLayerCollision needs layers 0 to 31, not " +
+                     std::to_string(layerA) + " and " + std::to_string(layerB) +
+                     "; nothing changes");
+        return;
+    }
     PhysicsWorld::Get().SetLayersCollide(layerA, layerB, !ignore);
 }
 
 bool Physics::GetIgnoreLayerCollision(int layerA, int layerB) {
+    if (!IsLayer(layerA) || !IsLayer(layerB))
+        return true;  // no such layers: nothing on them collides
     return !PhysicsWorld::Get().LayersCollide(layerA, layerB);
 }
 

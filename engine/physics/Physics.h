@@ -34,9 +34,10 @@
 // the order they began touching (ties: the colliders' creation order); within
 // a pair the side whose collider was made first; for each side its collider's
 // object, then its body's object. A collider destroyed or deactivated while
-// touching sends no exit. A touching pair that can no longer touch (ignored,
-// its layers excluded, no non-kinematic body left) has its contact points
-// dropped at once and exits after the next step.
+// touching sends no exit. A touching pair that can no longer touch or report
+// (ignored, its layers excluded, a layer changed, the body it needed removed)
+// has its contact points dropped at once and exits after the next step. The
+// callbacks run on the physics poses, with Time::deltaTime() the fixed step.
 //
 // Queries see the world as it is after SyncTransforms. Casts go from an
 // origin along a direction (normalised; zero or non-finite input finds
@@ -82,11 +83,13 @@ public:
     static void SyncTransforms();
 
     // Starts the world of a new application run: every body and collider
-    // still registered is taken out (it comes back when next enabled) and the
-    // settings return to their defaults. Every new application run does it.
+    // still registered is taken out (it comes back when next enabled), the
+    // settings return to their defaults; the next world (made on first use)
+    // reads the layer matrix and queriesHitTriggers from
+    // ProjectSettings::Current(). Every new application run does it.
     static void ResetWorld();
 
-    // Layers and pairs.
+    // Layers and pairs. Layers outside 0..31 are skipped with a warning.
     static void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
     static bool GetIgnoreLayerCollision(int layerA, int layerB);
     // Null colliders are skipped with a warning.
@@ -130,8 +133,7 @@ public:
     static std::vector<Collider*> OverlapSphere(Vector3 position, float radius,
                                                 LayerMask layerMask = kAllLayers,
                                                 Trigger triggers = Trigger::UseGlobal);
-    static int OverlapSphereNonAlloc(Vector3 position, float radius,
-                                     std::span<Collider*> results,
+    static int OverlapSphereNonAlloc(Vector3 position, float radius, std::span<Collider*> results,
                                      LayerMask layerMask = kAllLayers,
                                      Trigger triggers = Trigger::UseGlobal);
 };

@@ -40,23 +40,6 @@ std::pair<uint64_t, uint64_t> IgnoreKey(uint64_t a, uint64_t b) {
     return a < b ? std::pair{a, b} : std::pair{b, a};
 }
 
-// What the filters need to know about one collision object.
-struct Side {
-    const BodyState* owner = nullptr;
-    bool trigger = false;
-    bool dynamic = false;
-};
-
-Side Describe(const btCollisionObject& o) {
-    if (o.getUserIndex() == kUserCollider) {
-        auto* cs = static_cast<const ColliderState*>(o.getUserPointer());
-        return {cs->owner, cs->trigger, false};
-    }
-    if (BodyState* bs = BodyOf(&o))
-        return {bs, false, bs->dynamic()};
-    return {};
-}
-
 // The one collider of an object that is not a compound.
 const ColliderState* SingleOf(const btCollisionObject& o) {
     if (o.getUserIndex() == kUserCollider)
@@ -66,10 +49,18 @@ const ColliderState* SingleOf(const btCollisionObject& o) {
     return static_cast<const ColliderState*>(o.getCollisionShape()->getUserPointer());
 }
 
+const BodyState* OwnerOf(const btCollisionObject& o) {
+    if (o.getUserIndex() == kUserCollider)
+        return static_cast<const ColliderState*>(o.getUserPointer())->owner;
+    return BodyOf(&o);
+}
+
 // The broadphase's pair filter: layers by the objects' bits, then only pairs
-// that can report or push: not two parts of one body, triggers when a body
-// is on either side, others when a non-kinematic body is. Everything it reads
-// changes only with the object put into the world again.
+// that can report or push. Triggers (objects without contact response) pair
+// when either side has a body (is not static) and they are not parts of one
+// body; other pairs need a non-kinematic body, and never share one (a body's
+// solid colliders are one object). Everything it reads changes only with the
+// object put into the world again.
 class PairFilter final : public btOverlapFilterCallback {
 public:
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
@@ -77,13 +68,14 @@ public:
             !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask)) {
             return false;
         }
-        Side a = Describe(*static_cast<const btCollisionObject*>(p0->m_clientObject));
-        Side b = Describe(*static_cast<const btCollisionObject*>(p1->m_clientObject));
-        if (a.owner && a.owner == b.owner)
+        const auto& a = *static_cast<const btCollisionObject*>(p0->m_clientObject);
+        const auto& b = *static_cast<const btCollisionObject*>(p1->m_clientObject);
+        if (a.hasContactResponse() && b.hasContactResponse())
+            return !a.isStaticOrKinematicObject() || !b.isStaticOrKinematicObject();
+        if (a.isStaticObject() && b.isStaticObject())
             return false;
-        if (a.trigger || b.trigger)
-            return a.owner || b.owner;
-        return a.dynamic || b.dynamic;
+        const BodyState* owner = OwnerOf(a);
+        return !owner || owner != OwnerOf(b);
     }
 };
 
@@ -233,9 +225,8 @@ void PhysicsWorld::DropContacts(Drop&& drop) {
 // --- Touching pairs -------------------------------------------------------------
 
 void PhysicsWorld::ForgetPairs(const ColliderState& cs) {
-    std::erase_if(pairs_, [&](const auto& entry) {
-        return entry.second.a == &cs || entry.second.b == &cs;
-    });
+    std::erase_if(
+        pairs_, [&](const auto& entry) { return entry.second.a == &cs || entry.second.b == &cs; });
 }
 
 PhysicsWorld::TouchingPair* PhysicsWorld::Touch(ColliderState* c0, ColliderState* c1) {
@@ -335,8 +326,7 @@ void PhysicsWorld::GatherContacts() {
                        pendingSamples_.size(),
                        0};
         if (phase != Phase::Exit && !pair.trigger) {
-            pendingSamples_.insert(pendingSamples_.end(), pair.samples.begin(),
-                                   pair.samples.end());
+            pendingSamples_.insert(pendingSamples_.end(), pair.samples.begin(), pair.samples.end());
             e.sampleCount = pair.samples.size();
         }
         pending_.push_back(e);
@@ -376,8 +366,7 @@ void PhysicsWorld::DispatchContacts() {
         pendingSamples_.swap(samples);
 }
 
-void PhysicsWorld::Deliver(const PendingEvent& e, const std::vector<Sample>& samples,
-                           bool sideA) {
+void PhysicsWorld::Deliver(const PendingEvent& e, const std::vector<Sample>& samples, bool sideA) {
     ColliderState* a = nullptr;
     ColliderState* b = nullptr;
     if (!Registered(e.a, e.serialA, a) || !Registered(e.b, e.serialB, b))

@@ -75,8 +75,8 @@ bool Inside(const btVector3& p, const btVector3& min, const btVector3& max, btSc
 btScalar ConvexDistance(const btCollisionShape& shape, const btTransform& frame,
                         const btVector3& centre, btScalar radius) {
     btGjkEpaSolver2::sResults results;
-    return btGjkEpaSolver2::SignedDistance(centre, radius, static_cast<const btConvexShape*>(&shape),
-                                           frame, results);
+    return btGjkEpaSolver2::SignedDistance(
+        centre, radius, static_cast<const btConvexShape*>(&shape), frame, results);
 }
 
 btVector3 ClosestOnTriangle(const btVector3& p, const btVector3& a, const btVector3& b,
@@ -144,7 +144,7 @@ btVector3 TriangleNormal(const btBvhTriangleMeshShape& mesh, int part, int trian
     btVector3 v[3];
     const unsigned char* face = indices + static_cast<std::size_t>(triangle) * indexStride;
     for (int k = 0; k < 3; ++k) {
-        int i = indexType == PHY_SHORT  ? reinterpret_cast<const unsigned short*>(face)[k]
+        int i = indexType == PHY_SHORT   ? reinterpret_cast<const unsigned short*>(face)[k]
                 : indexType == PHY_UCHAR ? face[k]
                                          : reinterpret_cast<const int*>(face)[k];
         const unsigned char* at = vertices + static_cast<std::size_t>(i) * vertexStride;
@@ -239,9 +239,10 @@ public:
         auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
         if (filter_ && !Worth(*filter_, *proxy))
             return true;
-        ForEachCollider(o, filter_,
-                        [&](ColliderState& cs, const btCollisionShape& shape,
-                            const btTransform& frame, bool child) { Test(o, cs, shape, frame, child); });
+        ForEachCollider(
+            o, filter_,
+            [&](ColliderState& cs, const btCollisionShape& shape, const btTransform& frame,
+                bool child) { Test(o, cs, shape, frame, child); });
         return true;
     }
 
@@ -266,7 +267,7 @@ public:
             return;
         }
         btScalar bound = nearestOnly_ && best_ >= 0 ? best_ : 1;
-        btTransform fromT(btQuaternion::getIdentity(), from_), toT(btQuaternion::getIdentity(), to_);
+        btTransform fromT(btMatrix3x3::getIdentity(), from_), toT(btMatrix3x3::getIdentity(), to_);
         btScalar fraction;
         btVector3 normal, point;
         if (radius_ <= 0) {
@@ -324,23 +325,24 @@ public:
         auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
         if (!Worth(filter_, *proxy))
             return true;
-        ForEachCollider(o, &filter_, [&](ColliderState& cs, const btCollisionShape& shape,
-                                         const btTransform& frame, bool) {
-            btVector3 min, max;
-            shape.getAabb(frame, min, max);
-            if (!Inside(centre_, min, max, radius_))
-                return;
-            btScalar d;
-            if (shape.isConvex()) {
-                d = ConvexDistance(shape, frame, centre_, radius_);
-            } else if (shape.getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE) {
-                d = MeshDistance(shape, frame, centre_, radius_);
-            } else {
-                return;
-            }
-            if (d <= 0)
-                out_.push_back({static_cast<float>(d + radius_), FromBt(centre_), {}, &cs});
-        });
+        ForEachCollider(
+            o, &filter_,
+            [&](ColliderState& cs, const btCollisionShape& shape, const btTransform& frame, bool) {
+                btVector3 min, max;
+                shape.getAabb(frame, min, max);
+                if (!Inside(centre_, min, max, radius_))
+                    return;
+                btScalar d;
+                if (shape.isConvex()) {
+                    d = ConvexDistance(shape, frame, centre_, radius_);
+                } else if (shape.getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE) {
+                    d = MeshDistance(shape, frame, centre_, radius_);
+                } else {
+                    return;
+                }
+                if (d <= 0)
+                    out_.push_back({static_cast<float>(d + radius_), FromBt(centre_), {}, &cs});
+            });
         return true;
     }
 

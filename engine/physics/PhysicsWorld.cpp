@@ -96,7 +96,11 @@ void RecordChild(int& index, const btCollisionObjectWrapper* w) {
 // side of the manifold's first object.
 bool OnContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
                     const btCollisionObjectWrapper* w1, int, int) {
-    CombineMaterials(cp, ColliderOf(StateOf(w0)), ColliderOf(StateOf(w1)));
+    // Trigger overlaps push nothing: no materials to combine.
+    if (w0->getCollisionObject()->hasContactResponse() &&
+        w1->getCollisionObject()->hasContactResponse()) {
+        CombineMaterials(cp, ColliderOf(StateOf(w0)), ColliderOf(StateOf(w1)));
+    }
     RecordChild(cp.m_index0, w0);
     RecordChild(cp.m_index1, w1);
     return true;

@@ -19,9 +19,12 @@ struct SlotTable {
     std::vector<uint32_t> free;
 };
 
+// Never destroyed: objects held by other statics (loaded assets, per-run
+// statics) are released during static destruction, in no order we control,
+// and must still find the table.
 SlotTable& Table() {
-    static SlotTable table;
-    return table;
+    static SlotTable* table = new SlotTable;
+    return *table;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <stb_image.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -47,9 +48,16 @@ TEST(RenderFlow, AHeadlessScreenshotShowsTheStartScene) {
     EXPECT_EQ(png->height, 960);
     const unsigned char* sky = png->at(10, 10);
     EXPECT_GT(sky[2], sky[0]) << "the sky is blue";
-    const unsigned char* cube = png->at(270, 520);
-    EXPECT_GT(cube[0], 2 * cube[1]) << "the cube is red";
-    EXPECT_GT(cube[0], 2 * cube[2]);
+    const unsigned char* road = png->at(270, 900);
+    EXPECT_LT(std::abs(road[0] - road[2]), 40) << "the road is grey";
+    bool car = false;  // the player's blue car, in the middle of the view
+    for (int y = 520; y < 660 && !car; y += 4) {
+        for (int x = 220; x < 320 && !car; x += 4) {
+            const unsigned char* p = png->at(x, y);
+            car = p[2] > 120 && p[2] > p[0] + 60;
+        }
+    }
+    EXPECT_TRUE(car);
 }
 
 TEST(RenderFlow, AScreenshotTimeAfterTheEndIsRefused) {

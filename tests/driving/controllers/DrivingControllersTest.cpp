@@ -9,7 +9,6 @@
 #include <cmath>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "driving/controllers/Vehicle_Human.h"
 #include "driving/controllers/Vehicle_Human_DrivingController.h"
@@ -454,7 +453,7 @@ class ArrowTest : public DrivingControllerTest {
 protected:
     void BuildArrow() {
         controller = Build<PointToDirection>({}, [this] {
-            Transform& car = vehicle->transform();
+            engine::Transform& car = vehicle->transform();
             SceneObject* pivot = SceneObject::Create("ArrowPivot", &car);
             pivot->transform().SetLocalEulerAngles({10, 0, 0});
             SceneObject* arrow = SceneObject::Create("Arrow", &pivot->transform());
@@ -469,8 +468,6 @@ protected:
         orientation->drivingController = controller;
         length->drivingController = controller;
     }
-    using Transform = engine::Transform;
-
     PointToDirection* controller = nullptr;
     ArrowOrientation* orientation = nullptr;
     ArrowLength* length = nullptr;

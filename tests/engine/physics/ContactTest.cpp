@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "PhysicsTestSupport.h"
+#include "engine/app/Log.h"
 #include "engine/assets/ProjectSettings.h"
 #include "engine/math/Mathf.h"
 #include "engine/physics/Collision.h"
@@ -251,7 +252,9 @@ TEST_F(ContactTest, AChildTriggerOfAMovingBodyReportsEnterStayExit) {
         Probe* driver = car->sceneObject().AddComponent<Probe>();
         if (c.drive == Drive::Kinematic) {
             car->SetIsKinematic(true);
-            driver->onFixedUpdate = [&] { car->MovePosition(car->position() + Vector3{0.1f, 0, 0}); };
+            driver->onFixedUpdate = [&] {
+                car->MovePosition(car->position() + Vector3{0.1f, 0, 0});
+            };
         } else {
             car->SetVelocity({5, 0, 0});
         }
@@ -309,6 +312,19 @@ TEST_F(ContactTest, ATriggerOnALayerTheMatrixExcludesNeverFires) {
     }
 }
 
+TEST_F(ContactTest, BadLayersAndMissingCollidersAreSkippedWithAWarning) {
+    LogCapture capture;
+    Physics::IgnoreLayerCollision(40, 8);
+    Physics::IgnoreLayerCollision(-1, 0);
+    EXPECT_EQ(capture.Count(LogLevel::Warning, "layers 0 to 31"), 2u);
+    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(8, 8)) << "40 is not read as 8";
+    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(31, 0));
+    Collider* ground = MakeGround({0, 0, 0}, Vector3::one());
+    Physics::IgnoreCollision(ground, nullptr);
+    EXPECT_TRUE(capture.Contains(LogLevel::Warning, "IgnoreCollision needs two colliders"));
+    EXPECT_FALSE(Physics::GetIgnoreCollision(ground, nullptr));
+}
+
 // A box resting on the ground stops being able to touch it: its points go
 // at once (it falls freely in the next step), one exit follows that step,
 // and undoing the change makes it touch again.
@@ -330,52 +346,51 @@ TEST_F(ContactTest, APairThatCanNoLongerTouchExitsOnceAndKeepsNoStaleContact) {
          true},
         {"IgnoreLayerCollision", [](Rigidbody&, Collider&) { Physics::IgnoreLayerCollision(8, 0); },
          [](Rigidbody&, Collider&) { Physics::IgnoreLayerCollision(8, 0, false); }, true},
-        {"a layer change",
-         [](Rigidbody& box, Collider&) { box.sceneObject().SetLayer(9); },
+        {"a layer change", [](Rigidbody& box, Collider&) { box.sceneObject().SetLayer(9); },
          [](Rigidbody& box, Collider&) { box.sceneObject().SetLayer(8); }, true},
         {"the body removed", [](Rigidbody& box, Collider&) { DestroyImmediate(&box); }, nullptr,
          false},
     };
     for (const Case& c : cases) {
-      for (bool compound : {false, true}) {
-        SCOPED_TRACE(std::string(c.name) + (compound ? ", a body of two parts" : ""));
-        TestWorld::NewApplicationRun();
-        log.clear();
-        Physics::IgnoreLayerCollision(9, 0);
-        BoxCollider* ground = MakeGround({0, -0.5f, 0}, {10, 1, 10});
-        Rigidbody* box = MakeBox({0, 0.5f, 0}, Vector3::one(), 1, /*gravity=*/true, "Box");
-        box->sceneObject().SetLayer(8);
-        SceneObject& boxObject = box->sceneObject();
-        if (compound) {
-            SceneObject* mast = SceneObject::Create("Mast", &box->transform());
-            mast->SetLayer(8);
-            mast->transform().SetLocalPosition({0, 3, 0});
-            mast->AddComponent<BoxCollider>()->SetSize(Vector3::one() * 0.5f);
-        }
-        Listen(*ground);
-        Listen(boxObject);
-        world.Step(10);
-        ASSERT_EQ(Count(log, "CollisionEnter"), 2);
-        log.clear();
-
-        c.stop(*box, *ground);
-        world.Step();
-        EXPECT_EQ(log, (std::vector<std::string>{"Ground.CollisionExit(Box)",
-                                                 "Box.CollisionExit(Ground)"}));
-        if (c.falls) {
-            EXPECT_LT(box->velocity().y, -0.19f) << "no stale contact holds it";
-        }
-        world.Step(2);
-        EXPECT_EQ(log.size(), 2u) << "nothing more while apart";
-
-        if (c.restore) {
+        for (bool compound : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (compound ? ", a body of two parts" : ""));
+            TestWorld::NewApplicationRun();
             log.clear();
-            c.restore(*box, *ground);
+            Physics::IgnoreLayerCollision(9, 0);
+            BoxCollider* ground = MakeGround({0, -0.5f, 0}, {10, 1, 10});
+            Rigidbody* box = MakeBox({0, 0.5f, 0}, Vector3::one(), 1, /*gravity=*/true, "Box");
+            box->sceneObject().SetLayer(8);
+            SceneObject& boxObject = box->sceneObject();
+            if (compound) {
+                SceneObject* mast = SceneObject::Create("Mast", &box->transform());
+                mast->SetLayer(8);
+                mast->transform().SetLocalPosition({0, 3, 0});
+                mast->AddComponent<BoxCollider>()->SetSize(Vector3::one() * 0.5f);
+            }
+            Listen(*ground);
+            Listen(boxObject);
+            world.Step(10);
+            ASSERT_EQ(Count(log, "CollisionEnter"), 2);
+            log.clear();
+
+            c.stop(*box, *ground);
             world.Step();
-            EXPECT_EQ(log, (std::vector<std::string>{"Ground.CollisionEnter(Box)",
-                                                     "Box.CollisionEnter(Ground)"}));
+            EXPECT_EQ(log, (std::vector<std::string>{"Ground.CollisionExit(Box)",
+                                                     "Box.CollisionExit(Ground)"}));
+            if (c.falls) {
+                EXPECT_LT(box->velocity().y, -0.19f) << "no stale contact holds it";
+            }
+            world.Step(2);
+            EXPECT_EQ(log.size(), 2u) << "nothing more while apart";
+
+            if (c.restore) {
+                log.clear();
+                c.restore(*box, *ground);
+                world.Step();
+                EXPECT_EQ(log, (std::vector<std::string>{"Ground.CollisionEnter(Box)",
+                                                         "Box.CollisionEnter(Ground)"}));
+            }
         }
-      }
     }
 }
 

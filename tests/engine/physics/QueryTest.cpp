@@ -225,11 +225,9 @@ TEST_F(QueryTest, OverlapsTestTheShapesThemselves) {
         const char* expected;
     };
     const Case cases[] = {
-        {{0.8f, 0.8f, 0.8f}, 0.45f, "none"},  // 0.52 from the corner
-        {{0.8f, 0.8f, 0.8f}, 0.6f, "Box"},
-        {{0, 0, 0}, 0.1f, "Box"},  // inside
-        {{20, 0.5f, 1}, 0.45f, "none"},
-        {{20, 0.5f, 1}, 0.55f, "Floor"},
+        {{0.8f, 0.8f, 0.8f}, 0.45f, "none"},                            // 0.52 from the corner
+        {{0.8f, 0.8f, 0.8f}, 0.6f, "Box"},   {{0, 0, 0}, 0.1f, "Box"},  // inside
+        {{20, 0.5f, 1}, 0.45f, "none"},      {{20, 0.5f, 1}, 0.55f, "Floor"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.radius);
