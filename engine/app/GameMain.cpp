@@ -26,6 +26,7 @@
 #include "engine/input/RecordedInput.h"
 #include "engine/input/Screen.h"
 #include "engine/math/Random.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/RenderBackend.h"
 #include "engine/scene/Frame.h"
 #include "engine/scene/SceneManager.h"
@@ -138,6 +139,8 @@ int RunGame(const std::vector<std::string>& args, const std::string& defaultGame
     if (options->dpi)
         Screen::SetDpi(*options->dpi);
     Time::SetFixedDeltaTime(project.fixedTimestep);
+    Physics::SetGravity(project.gravity);
+    Physics::SetQueriesHitTriggers(project.queriesHitTriggers);
     Resources::SetGameDirectory(gameDir);
     RegisterProjectScenes();
 
