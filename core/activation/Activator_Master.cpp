@@ -5,72 +5,43 @@
 
 #include "engine/app/Log.h"
 
-ENGINE_REGISTER_COMPONENT(UniActivation::Activator_Master, engine::Behaviour);
-ENGINE_REGISTER_COMPONENT(UniActivation::Activator_Slave, engine::Behaviour);
+ENGINE_REGISTER_COMPONENT(UniActivation::Activator_MirrorBase, engine::Behaviour);
+ENGINE_REGISTER_COMPONENT(UniActivation::Activator_Master, UniActivation::Activator_MirrorBase);
+ENGINE_REGISTER_COMPONENT(UniActivation::Activator_Slave, UniActivation::Activator_MirrorBase);
 
 namespace UniActivation {
 
-namespace detail {
-
-void ActivatorMirror::Subscribe(engine::Behaviour& owner, engine::Ref<Activator> master,
-                                engine::Ref<Activator>& slave, const char* typeName) {
-    Activator* m = master.Get();
-    if (!m || !slave) {
-        engine::Log::Warning(std::string(typeName) + " : no master or no slave activator on " +
-                             owner.DebugName());
-        return;
-    }
-    master_ = master;
-    // The slave is read at each update: the field may be reassigned.
-    token_ = m->onUpdateActivation_withParameters.Subscribe(
-        &owner, [&slave](int index, bool setFirstState) {
-            if (Activator* s = slave.Get())
-                s->ForceUpdateActivation(index, setFirstState);
-        });
-}
-
-void ActivatorMirror::Unsubscribe() {
-    if (Activator* m = master_.Get())
-        m->onUpdateActivation_withParameters.Unsubscribe(token_);
-    master_ = nullptr;
-    token_ = {};
-}
-
-void UpdateSlave(const engine::Ref<Activator>& master, const engine::Ref<Activator>& slave) {
-    Activator* m = master.Get();
-    Activator* s = slave.Get();
+void Activator_MirrorBase::UpdateSlave() {
+    Activator* m = activator_master.Get();
+    Activator* s = activator_slave.Get();
     if (m && s)
         s->SetSelectedIndex(m->SelectedIndex());
 }
 
-}  // namespace detail
-
-void Activator_Master::UpdateSlave() {
-    detail::UpdateSlave(activator_master, activator_slave);
+void Activator_MirrorBase::Awake() {
+    engine::Ref<Activator>& own = OwnSide();
+    if (!own)
+        own = GetComponent<Activator>();
+    Activator* m = activator_master.Get();
+    if (!m || !activator_slave) {
+        engine::Log::Warning(typeInfo().name() + " : no master or no slave activator on " +
+                             DebugName());
+        return;
+    }
+    subscribedMaster_ = m;
+    // The slave is read at each update: the field may be reassigned.
+    token_ = m->onUpdateActivation_withParameters.Subscribe(this, [this](int index, bool first) {
+        if (Activator* s = activator_slave.Get())
+            s->ForceUpdateActivation(index, first);
+    });
 }
 
-void Activator_Master::Awake() {
-    if (!activator_master)
-        activator_master = GetComponent<Activator>();
-    mirror_.Subscribe(*this, activator_master, activator_slave, "Activator_Master");
-}
-
-void Activator_Master::OnDestroy() {
-    mirror_.Unsubscribe();
-}
-
-void Activator_Slave::UpdateSlave() {
-    detail::UpdateSlave(activator_master, activator_slave);
-}
-
-void Activator_Slave::Awake() {
-    if (!activator_slave)
-        activator_slave = GetComponent<Activator>();
-    mirror_.Subscribe(*this, activator_master, activator_slave, "Activator_Slave");
-}
-
-void Activator_Slave::OnDestroy() {
-    mirror_.Unsubscribe();
+void Activator_MirrorBase::OnDestroy() {
+    if (Activator* m = subscribedMaster_.Get()) {
+        m->onUpdateActivation_withParameters.Unsubscribe(token_);
+    }
+    subscribedMaster_ = nullptr;
+    token_ = {};
 }
 
 }  // namespace UniActivation

@@ -16,23 +16,9 @@
 
 namespace UniActivation {
 
-namespace detail {
-
-// The subscription both mirrors share.
-class ActivatorMirror {
-public:
-    void Subscribe(engine::Behaviour& owner, engine::Ref<Activator> master,
-                   engine::Ref<Activator>& slave, const char* typeName);
-    void Unsubscribe();
-
-private:
-    engine::Ref<Activator> master_;
-    engine::EventToken token_;
-};
-
-}  // namespace detail
-
-class Activator_Master : public engine::Behaviour {
+// The fields and the subscription both mirrors share; they differ only in
+// which side they take from their own object when it is not set.
+class Activator_MirrorBase : public engine::Behaviour {
 public:
     engine::Ref<Activator> activator_master;
     engine::Ref<Activator> activator_slave;
@@ -50,29 +36,23 @@ public:
     void Awake() override;
     void OnDestroy() override;
 
+protected:
+    // The side found on this component's own object.
+    virtual engine::Ref<Activator>& OwnSide() = 0;
+
 private:
-    detail::ActivatorMirror mirror_;
+    engine::Ref<Activator> subscribedMaster_;
+    engine::EventToken token_;
 };
 
-class Activator_Slave : public engine::Behaviour {
-public:
-    engine::Ref<Activator> activator_master;
-    engine::Ref<Activator> activator_slave;
+class Activator_Master : public Activator_MirrorBase {
+protected:
+    engine::Ref<Activator>& OwnSide() override { return activator_master; }
+};
 
-    template <class V>
-    void Fields(V& v) {
-        engine::Behaviour::Fields(v);
-        v("activator_master", activator_master);
-        v("activator_slave", activator_slave);
-    }
-
-    void UpdateSlave();
-
-    void Awake() override;
-    void OnDestroy() override;
-
-private:
-    detail::ActivatorMirror mirror_;
+class Activator_Slave : public Activator_MirrorBase {
+protected:
+    engine::Ref<Activator>& OwnSide() override { return activator_slave; }
 };
 
 }  // namespace UniActivation

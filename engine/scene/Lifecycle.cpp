@@ -276,10 +276,7 @@ struct LifecycleAccess {
         if (!c.IsAlive())
             return;
         c.removing_ = true;
-        if (c.live_) {
-            c.live_ = false;
-            RemoveFromPasses(c);
-        }
+        c.live_ = false;
         RemoveFromPasses(c);
         Unqueue(c);
         for (auto& hook : S().removalHooks)
