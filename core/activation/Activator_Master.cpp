@@ -28,20 +28,15 @@ void Activator_MirrorBase::Awake() {
                              DebugName());
         return;
     }
-    subscribedMaster_ = m;
     // The slave is read at each update: the field may be reassigned.
-    token_ = m->onUpdateActivation_withParameters.Subscribe(this, [this](int index, bool first) {
+    subscription_.Set(m, m->onUpdateActivation_withParameters, this, [this](int index, bool first) {
         if (Activator* s = activator_slave.Get())
             s->ForceUpdateActivation(index, first);
     });
 }
 
 void Activator_MirrorBase::OnDestroy() {
-    if (Activator* m = subscribedMaster_.Get()) {
-        m->onUpdateActivation_withParameters.Unsubscribe(token_);
-    }
-    subscribedMaster_ = nullptr;
-    token_ = {};
+    subscription_.Reset();
 }
 
 }  // namespace UniActivation

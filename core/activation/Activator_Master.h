@@ -41,8 +41,7 @@ protected:
     virtual engine::Ref<Activator>& OwnSide() = 0;
 
 private:
-    engine::Ref<Activator> subscribedMaster_;
-    engine::EventToken token_;
+    engine::Subscription subscription_;
 };
 
 class Activator_Master : public Activator_MirrorBase {

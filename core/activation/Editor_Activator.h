@@ -23,7 +23,8 @@ public:
     }
 };
 
-class Editor_Activator_Master : public engine::Behaviour {
+// The pair both master/slave aids carry.
+class Editor_Activator_Pair : public engine::Behaviour {
 public:
     engine::Ref<Activator> activator_slave;
     engine::Ref<Activator> activator_master;
@@ -36,18 +37,9 @@ public:
     }
 };
 
-class Editor_Activator_Slave : public engine::Behaviour {
-public:
-    engine::Ref<Activator> activator_slave;
-    engine::Ref<Activator> activator_master;
+class Editor_Activator_Master : public Editor_Activator_Pair {};
 
-    template <class V>
-    void Fields(V& v) {
-        engine::Behaviour::Fields(v);
-        v("activator_slave", activator_slave);
-        v("activator_master", activator_master);
-    }
-};
+class Editor_Activator_Slave : public Editor_Activator_Pair {};
 
 class Editor_AutofillActivator : public engine::Behaviour {
 public:

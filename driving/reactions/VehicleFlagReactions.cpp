@@ -50,19 +50,15 @@ int Vehicle_PhysicsEnabledActivator::SelectedIndex() const {
 
 void Vehicle_PhysicsEnabledActivator::OnEnable() {
     if (Vehicle_PhysicsEnabled* flag = PhysicsFlag(vehicle)) {
-        listened_ = flag;
-        token_ = flag->onPhysicsEnabledChange.Subscribe(
-            this, &Vehicle_PhysicsEnabledActivator::OnPhysicsEnabledChange);
+        subscription_.Set(flag, flag->onPhysicsEnabledChange, this,
+                          [this](bool on) { OnPhysicsEnabledChange(on); });
     }
     if (UniActivation::Activator* a = activator.Get())
         a->SetFirstActiveState(SelectedIndex());
 }
 
 void Vehicle_PhysicsEnabledActivator::OnDisable() {
-    if (Vehicle_PhysicsEnabled* flag = listened_.Get())
-        flag->onPhysicsEnabledChange.Unsubscribe(token_);
-    listened_ = nullptr;
-    token_ = {};
+    subscription_.Reset();
 }
 
 void Vehicle_PhysicsEnabledActivator::OnPhysicsEnabledChange(bool) {
@@ -85,18 +81,14 @@ void Vehicle_EnableBodyOnPhysicsEnabled::Apply() {
 
 void Vehicle_EnableBodyOnPhysicsEnabled::OnEnable() {
     if (Vehicle_PhysicsEnabled* flag = PhysicsFlag(vehicle)) {
-        listened_ = flag;
-        token_ = flag->onPhysicsEnabledChange.Subscribe(
-            this, &Vehicle_EnableBodyOnPhysicsEnabled::OnPhysicsEnabledChange);
+        subscription_.Set(flag, flag->onPhysicsEnabledChange, this,
+                          [this](bool on) { OnPhysicsEnabledChange(on); });
     }
     Apply();
 }
 
 void Vehicle_EnableBodyOnPhysicsEnabled::OnDisable() {
-    if (Vehicle_PhysicsEnabled* flag = listened_.Get())
-        flag->onPhysicsEnabledChange.Unsubscribe(token_);
-    listened_ = nullptr;
-    token_ = {};
+    subscription_.Reset();
 }
 
 void Vehicle_EnableBodyOnPhysicsEnabled::OnPhysicsEnabledChange(bool) {
@@ -112,19 +104,15 @@ int Vehicle_DrivingEnabledActivator::SelectedIndex() const {
 
 void Vehicle_DrivingEnabledActivator::OnEnable() {
     if (Vehicle_DrivingEnabled* flag = DrivingFlag(vehicle)) {
-        listened_ = flag;
-        token_ = flag->onDrivingEnabledChange.Subscribe(
-            this, &Vehicle_DrivingEnabledActivator::OnDrivingEnabledChange);
+        subscription_.Set(flag, flag->onDrivingEnabledChange, this,
+                          [this](bool on) { OnDrivingEnabledChange(on); });
     }
     if (UniActivation::Activator* a = activator.Get())
         a->SetFirstActiveState(SelectedIndex());
 }
 
 void Vehicle_DrivingEnabledActivator::OnDisable() {
-    if (Vehicle_DrivingEnabled* flag = listened_.Get())
-        flag->onDrivingEnabledChange.Unsubscribe(token_);
-    listened_ = nullptr;
-    token_ = {};
+    subscription_.Reset();
 }
 
 void Vehicle_DrivingEnabledActivator::OnDrivingEnabledChange(bool) {
@@ -146,17 +134,13 @@ void Vehicle_EnableDrivingForMainVehicleOnly::Apply() {
 void Vehicle_EnableDrivingForMainVehicleOnly::OnEnable() {
     vehicleManager = VehicleManager::Instance();
     if (VehicleManager* manager = vehicleManager.Get()) {
-        listened_ = manager;
-        token_ = manager->onMainVehicleChange.Subscribe(this, [this] { Apply(); });
+        subscription_.Set(manager, manager->onMainVehicleChange, this, [this] { Apply(); });
     }
     Apply();
 }
 
 void Vehicle_EnableDrivingForMainVehicleOnly::OnDisable() {
-    if (VehicleManager* manager = listened_.Get())
-        manager->onMainVehicleChange.Unsubscribe(token_);
-    listened_ = nullptr;
-    token_ = {};
+    subscription_.Reset();
 }
 
 // --- Vehicle_DisableDriving_WhenGameOverOrLevelCompleted ---
@@ -172,13 +156,12 @@ void Vehicle_DisableDriving_WhenGameOverOrLevelCompleted::Check() {
 }
 
 void Vehicle_DisableDriving_WhenGameOverOrLevelCompleted::OnEnable() {
-    token_ = GameFramework::Game::onGameStateChange().Subscribe(this, [this] { Check(); });
+    subscription_.Set(nullptr, GameFramework::Game::onGameStateChange(), this, [this] { Check(); });
     Check();
 }
 
 void Vehicle_DisableDriving_WhenGameOverOrLevelCompleted::OnDisable() {
-    GameFramework::Game::onGameStateChange().Unsubscribe(token_);
-    token_ = {};
+    subscription_.Reset();
 }
 
 }  // namespace driving

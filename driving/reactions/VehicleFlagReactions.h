@@ -68,8 +68,7 @@ public:
 
 private:
     void OnPhysicsEnabledChange(bool enabled);
-    engine::Ref<Vehicle_PhysicsEnabled> listened_;
-    engine::EventToken token_;
+    engine::Subscription subscription_;
 };
 
 class Vehicle_EnableBodyOnPhysicsEnabled : public engine::Behaviour {
@@ -92,8 +91,7 @@ public:
 private:
     void Apply();
     void OnPhysicsEnabledChange(bool enabled);
-    engine::Ref<Vehicle_PhysicsEnabled> listened_;
-    engine::EventToken token_;
+    engine::Subscription subscription_;
 };
 
 class Vehicle_DrivingEnabledActivator : public engine::Behaviour {
@@ -115,8 +113,7 @@ public:
 
 private:
     void OnDrivingEnabledChange(bool enabled);
-    engine::Ref<Vehicle_DrivingEnabled> listened_;
-    engine::EventToken token_;
+    engine::Subscription subscription_;
 };
 
 class Vehicle_EnableDrivingForMainVehicleOnly : public engine::Behaviour {
@@ -139,8 +136,7 @@ public:
 
 private:
     void Apply();
-    engine::Ref<VehicleManager> listened_;
-    engine::EventToken token_;
+    engine::Subscription subscription_;
 };
 
 class Vehicle_DisableDriving_WhenGameOverOrLevelCompleted : public engine::Behaviour {
@@ -162,7 +158,7 @@ public:
 
 private:
     void Check();
-    engine::EventToken token_;
+    engine::Subscription subscription_;
 };
 
 }  // namespace driving

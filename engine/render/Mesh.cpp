@@ -76,12 +76,15 @@ Mesh& Mesh::operator=(const Mesh& other) {
 }
 
 template <class T>
-bool Mesh::CheckAttribute(const std::vector<T>& list, const char* what) const {
-    if (list.empty() || list.size() == vertices_.size())
-        return true;
-    Log::Error("Mesh." + std::string(what) + " : " + std::to_string(list.size()) + " entries for " +
-               std::to_string(vertices_.size()) + " vertices in mesh '" + name + "'; ignored");
-    return false;
+void Mesh::SetAttribute(std::vector<T>& attribute, std::vector<T> values, const char* what) {
+    if (!values.empty() && values.size() != vertices_.size()) {
+        Log::Error("Mesh." + std::string(what) + " : " + std::to_string(values.size()) +
+                   " entries for " + std::to_string(vertices_.size()) + " vertices in mesh '" +
+                   name + "'; ignored");
+        return;
+    }
+    attribute = std::move(values);
+    Touch();
 }
 
 bool Mesh::CheckIndices(const std::vector<int>& indices, MeshTopology topology, int subMesh) const {
@@ -116,38 +119,23 @@ void Mesh::SetVertices(std::vector<Vector3> vertices) {
 }
 
 void Mesh::SetNormals(std::vector<Vector3> normals) {
-    if (!CheckAttribute(normals, "normals"))
-        return;
-    normals_ = std::move(normals);
-    Touch();
+    SetAttribute(normals_, std::move(normals), "normals");
 }
 
 void Mesh::SetUVs(std::vector<Vector2> uv) {
-    if (!CheckAttribute(uv, "uv"))
-        return;
-    uv_ = std::move(uv);
-    Touch();
+    SetAttribute(uv_, std::move(uv), "uv");
 }
 
 void Mesh::SetUV2s(std::vector<Vector2> uv2) {
-    if (!CheckAttribute(uv2, "uv2"))
-        return;
-    uv2_ = std::move(uv2);
-    Touch();
+    SetAttribute(uv2_, std::move(uv2), "uv2");
 }
 
 void Mesh::SetColors(std::vector<Color> colors) {
-    if (!CheckAttribute(colors, "colors"))
-        return;
-    colors_ = std::move(colors);
-    Touch();
+    SetAttribute(colors_, std::move(colors), "colors");
 }
 
 void Mesh::SetTangents(std::vector<Vector4> tangents) {
-    if (!CheckAttribute(tangents, "tangents"))
-        return;
-    tangents_ = std::move(tangents);
-    Touch();
+    SetAttribute(tangents_, std::move(tangents), "tangents");
 }
 
 void Mesh::SetSubMeshCount(int count) {

@@ -113,8 +113,10 @@ private:
         MeshTopology topology = MeshTopology::Triangles;
     };
 
+    // Replaces a per-vertex attribute when its size fits the vertices (or it
+    // is empty); otherwise logs and keeps the old one.
     template <class T>
-    bool CheckAttribute(const std::vector<T>& list, const char* what) const;
+    void SetAttribute(std::vector<T>& attribute, std::vector<T> values, const char* what);
     bool CheckIndices(const std::vector<int>& indices, MeshTopology topology, int subMesh) const;
     void Touch() { ++version_; }
 

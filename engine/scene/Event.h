@@ -216,6 +216,37 @@ private:
 
 // One function with an owner. Empty by default; calling an empty callback or
 // one whose owner was removed does nothing.
+// One subscription a listener holds to an event of another object (a
+// component's onX field) or to a static event (source null). Reset()
+// unsubscribes, unless the source object is gone already (its events went
+// with it); a listener sets it when enabled and resets it when disabled.
+// Nothing happens on destruction: an owned subscription ends with its owner.
+class Subscription {
+public:
+    Subscription() = default;
+    Subscription(const Subscription&) = delete;
+    Subscription& operator=(const Subscription&) = delete;
+
+    template <class... Args, class F>
+    void Set(const Object* source, Event<Args...>& event, const Object* subscriber, F&& fn) {
+        Reset();
+        EventToken token = event.Subscribe(subscriber, std::forward<F>(fn));
+        source_ = source ? source->id() : ObjectId{};
+        unsubscribe_ = [&event, token] { event.Unsubscribe(token); };
+    }
+
+    void Reset() {
+        if (unsubscribe_ && (source_.IsNull() || detail::LookUp(source_)))
+            unsubscribe_();
+        unsubscribe_ = nullptr;
+        source_ = {};
+    }
+
+private:
+    ObjectId source_;
+    std::function<void()> unsubscribe_;
+};
+
 template <class... Args>
 class Callback {
 public:

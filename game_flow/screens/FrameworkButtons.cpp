@@ -16,14 +16,13 @@ void MenuButton::Awake() {
     awaken_ = true;
     button_ = GetComponent<engine::Button>();
     if (engine::Button* b = button_.Get()) {
-        clickToken_ = b->onClick.Subscribe(this, [this] { OnClick(); });
+        click_.Set(b, b->onClick, this, [this] { OnClick(); });
     }
     OnAwake();
 }
 
 void MenuButton::OnDestroy() {
-    if (engine::Button* b = button_.Get())
-        b->onClick.Unsubscribe(clickToken_);
+    click_.Reset();
     if (awaken_)
         OnAwakeEnd();
 }
@@ -31,14 +30,13 @@ void MenuButton::OnDestroy() {
 void ToggleButton::Awake() {
     button_ = GetComponent<engine::Toggle>();
     if (engine::Toggle* t = button_.Get()) {
-        changeToken_ = t->onValueChanged.Subscribe(this, [this](bool v) { OnValueChange(v); });
+        change_.Set(t, t->onValueChanged, this, [this](bool v) { OnValueChange(v); });
     }
     OnAwake();
 }
 
 void ToggleButton::OnDestroy() {
-    if (engine::Toggle* t = button_.Get())
-        t->onValueChanged.Unsubscribe(changeToken_);
+    change_.Reset();
 }
 
 }  // namespace GameFramework::SimpleGame

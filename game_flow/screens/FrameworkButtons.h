@@ -25,7 +25,7 @@ protected:
 
 private:
     engine::Ref<engine::Button> button_;
-    engine::EventToken clickToken_;
+    engine::Subscription click_;
     bool awaken_ = false;
 };
 
@@ -42,7 +42,7 @@ protected:
 
 private:
     engine::Ref<engine::Toggle> button_;
-    engine::EventToken changeToken_;
+    engine::Subscription change_;
 };
 
 }  // namespace GameFramework::SimpleGame

@@ -12,8 +12,7 @@ ENGINE_REGISTER_COMPONENT(game_flow::HapticFeedbackOnGameStart,
                           game_flow::HapticFeedbackOnGameEventBase);
 ENGINE_REGISTER_COMPONENT(game_flow::HapticFeedbackOnGameOver,
                           game_flow::HapticFeedbackOnGameEventBase);
-ENGINE_REGISTER_COMPONENT(game_flow::HapticFeedbackOnLevelCompleted,
-                          GameFramework::GameBehaviour);
+ENGINE_REGISTER_COMPONENT(game_flow::HapticFeedbackOnLevelCompleted, GameFramework::GameBehaviour);
 
 namespace game_flow {
 
@@ -23,8 +22,8 @@ void HapticFeedbackOnLevelCompleted::OnLevelCompleted(bool success) {
     bool afterGameOver =
         button && button->levelCompletedScreenAfterGameOver && game && game->IsGameOver();
     using core::EHapticFeedbackType;
-    EHapticFeedbackType type = afterGameOver || success ? EHapticFeedbackType::Success
-                                                        : EHapticFeedbackType::Failure;
+    EHapticFeedbackType type =
+        afterGameOver || success ? EHapticFeedbackType::Success : EHapticFeedbackType::Failure;
     core::HapticFeedbackManager::TriggerHapticFeedback(type, false);
 }
 

@@ -20,12 +20,12 @@ ENGINE_REGISTER_COMPONENT(GameFramework::SimpleGame::ActivatorController_LevelCo
 namespace GameFramework::SimpleGame {
 
 void ActivatorController_GameStateBase::Awake() {
-    token_ = Game::onGameStateChange().Subscribe(this, [this] { Apply(false); });
+    subscription_.Set(nullptr, Game::onGameStateChange(), this, [this] { Apply(false); });
     Apply(true);
 }
 
 void ActivatorController_GameStateBase::OnDestroy() {
-    Game::onGameStateChange().Unsubscribe(token_);
+    subscription_.Reset();
 }
 
 void ActivatorController_GameStateBase::Apply(bool first) {

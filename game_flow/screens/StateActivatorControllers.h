@@ -28,7 +28,7 @@ public:
 
 private:
     void Apply(bool first);
-    engine::EventToken token_;
+    engine::Subscription subscription_;
 };
 
 // The numeric state: Cover 0 ... LevelCompleted 4.
