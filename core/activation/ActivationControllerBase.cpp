@@ -2,7 +2,7 @@
 // hub's child counting.
 #include "core/activation/ActivationControllerBase.h"
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/scene/SceneObject.h"
 
 ENGINE_REGISTER_COMPONENT(UniActivation::ActivationControllerBase, engine::Behaviour);

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 
 ENGINE_REGISTER_COMPONENT(UniActivation::Activator, engine::Behaviour,
                           UniActivation::Activator::kExecutionOrder);

@@ -1,7 +1,7 @@
 // The total index: subscriptions to the sources while enabled.
 #include "core/activation/ActivatorController_TotalActivatorIndex.h"
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 
 ENGINE_REGISTER_COMPONENT(UniActivation::ActivatorController_TotalActivatorIndex, engine::Behaviour,
                           UniActivation::ActivatorController_TotalActivatorIndex::kExecutionOrder);

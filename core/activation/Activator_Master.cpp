@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 
 ENGINE_REGISTER_COMPONENT(UniActivation::Activator_MirrorBase, engine::Behaviour);
 ENGINE_REGISTER_COMPONENT(UniActivation::Activator_Master, UniActivation::Activator_MirrorBase);

@@ -1,7 +1,7 @@
 // The toggle-to-activator binding.
 #include "core/activation/ToggleButton_ControlActivator.h"
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 
 ENGINE_REGISTER_COMPONENT(UniActivation::ToggleButton_ControlActivator, engine::Behaviour);
 

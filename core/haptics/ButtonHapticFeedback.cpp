@@ -1,7 +1,7 @@
 // Subscriptions of the UI haptic components.
 #include "core/haptics/ButtonHapticFeedback.h"
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 
 ENGINE_REGISTER_COMPONENT(core::ButtonHapticFeedback, engine::Behaviour);
 ENGINE_REGISTER_COMPONENT(core::ToggleButtonHapticFeedback, engine::Behaviour);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/storage/KeyValueStore.h"
 #include "engine/time/Time.h"
 #include "platform/haptics/HapticPlugin.h"

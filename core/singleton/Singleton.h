@@ -11,7 +11,7 @@
 // and is reset by a new application run.
 #pragma once
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/scene/AppStatic.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Lifecycle.h"

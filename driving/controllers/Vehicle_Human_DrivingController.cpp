@@ -10,7 +10,7 @@
 #include "driving/vehicle/Vehicle.h"
 #include "driving/vehicle/VehicleSettings.h"
 #include "driving/vehicle/Vehicle_Body.h"
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/input/Screen.h"
 #include "engine/math/Mathf.h"
 #include "engine/math/Ray.h"

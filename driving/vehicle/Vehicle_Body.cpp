@@ -6,7 +6,7 @@
 #include "core/utilities/PhysicsUtility.h"
 #include "driving/vehicle/Vehicle.h"
 #include "driving/wheels/Vehicle_GroundContact.h"
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/math/Mathf.h"
 #include "engine/math/Quaternion.h"
 #include "engine/physics/Collider.h"

@@ -17,11 +17,11 @@
 
 #include "engine/app/Application.h"
 #include "engine/app/CommandLine.h"
-#include "engine/app/Log.h"
 #include "engine/app/Window.h"
 #include "engine/assets/ProjectSettings.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/SceneFile.h"
+#include "engine/base/Log.h"
 #include "engine/input/Input.h"
 #include "engine/input/RecordedInput.h"
 #include "engine/input/Screen.h"

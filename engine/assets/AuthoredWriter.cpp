@@ -6,10 +6,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/app/Log.h"
 #include "engine/assets/Asset.h"
 #include "engine/assets/FieldCodec.h"
 #include "engine/assets/ProjectSettings.h"
+#include "engine/base/Log.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"

@@ -5,9 +5,9 @@
 #include <memory>
 #include <ostream>
 
-#include "engine/app/Log.h"
 #include "engine/assets/ProjectSettings.h"
 #include "engine/assets/Resources.h"
+#include "engine/base/Log.h"
 
 namespace engine {
 namespace {

@@ -22,8 +22,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/app/Log.h"
 #include "engine/assets/Json.h"
+#include "engine/base/Log.h"
 #include "engine/scene/Fields.h"
 
 namespace engine {

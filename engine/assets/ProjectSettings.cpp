@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "engine/app/Log.h"
 #include "engine/assets/Json.h"
+#include "engine/base/Log.h"
 #include "engine/math/NumberFormat.h"
 
 namespace engine {

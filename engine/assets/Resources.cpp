@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "engine/app/Log.h"
 #include "engine/assets/FieldCodec.h"
 #include "engine/assets/Prototype.h"
 #include "engine/assets/ResourcesInternal.h"
+#include "engine/base/Log.h"
 #include "engine/scene/AppStatic.h"
 #include "engine/scene/Lifecycle.h"
 #include "engine/scene/SceneObject.h"

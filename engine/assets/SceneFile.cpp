@@ -1,11 +1,11 @@
 // Scene files as scene sources (see SceneFile.h).
 #include "engine/assets/SceneFile.h"
 
-#include "engine/app/Log.h"
 #include "engine/assets/ProjectSettings.h"
 #include "engine/assets/Prototype.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/ResourcesInternal.h"
+#include "engine/base/Log.h"
 
 namespace engine {
 

@@ -15,7 +15,7 @@
 #include <utility>
 #include <variant>
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/scene/Frame.h"
 #include "engine/scene/TestWorld.h"
 

@@ -2,7 +2,7 @@
 // ColliderShapes.
 #include "engine/physics/Collider.h"
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/SceneObject.h"

@@ -10,8 +10,8 @@
 #include <cmath>
 #include <string>
 
-#include "engine/app/Log.h"
 #include "engine/assets/ProjectSettings.h"
+#include "engine/base/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"

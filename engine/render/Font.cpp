@@ -10,7 +10,7 @@
 #include <map>
 #include <utility>
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 
 namespace engine {
 namespace {

@@ -16,7 +16,7 @@
 #include <set>
 #include <unordered_map>
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/input/Screen.h"
 #include "engine/math/Matrix4x4.h"
 #include "engine/render/Camera.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <set>
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/scene/AppStatic.h"
 #include "engine/scene/TypeRegistry.h"
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <map>
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/math/Mathf.h"
 #include "engine/scene/AppStatic.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/math/Matrix4x4.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"

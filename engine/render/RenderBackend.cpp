@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/render/Material.h"
 #include "engine/scene/Frame.h"
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/math/Mathf.h"
 #include "engine/render/Font.h"
 #include "engine/render/UiPainter.h"

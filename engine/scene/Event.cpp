@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/scene/Lifecycle.h"
 
 namespace engine::detail {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/scene/Lifecycle.h"
 #include "engine/time/Clock.h"
 #include "engine/time/Time.h"

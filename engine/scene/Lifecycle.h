@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/TypeRegistry.h"
 

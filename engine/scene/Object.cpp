@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 
 namespace engine {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/app/Application.h"
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/scene/Event.h"
 #include "engine/scene/Frame.h"
 #include "engine/scene/Lifecycle.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/app/Application.h"
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/math/Random.h"
 #include "engine/scene/AppStatic.h"
 #include "engine/scene/Event.h"

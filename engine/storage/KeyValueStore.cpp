@@ -34,7 +34,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/time/Clock.h"
 
 namespace engine {

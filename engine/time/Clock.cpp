@@ -11,7 +11,7 @@
 #include <limits>
 #include <mutex>
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 
 namespace engine {
 namespace {

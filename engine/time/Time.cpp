@@ -1,7 +1,7 @@
 // Storage of the frame's clocks.
 #include "engine/time/Time.h"
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/time/Clock.h"
 
 namespace engine {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/input/Screen.h"
 #include "engine/math/Mathf.h"
 #include "engine/scene/Lifecycle.h"

@@ -1,7 +1,7 @@
 // Restarter behaviour.
 #include "game_flow/game/Game_CustomRestarter.h"
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/scene/SceneObject.h"
 #include "game_flow/game/Game.h"
 

@@ -2,7 +2,7 @@
 #include "game_flow/screens/GameScreenButton.h"
 
 #include "core/haptics/HapticFeedbackManager.h"
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/input/Input.h"
 #include "engine/scene/AppStatic.h"
 #include "engine/scene/Lifecycle.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/utilities/PhysicsUtility.h"
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/math/Mathf.h"
 #include "engine/scene/TypeRegistry.h"
 #include "engine/time/Time.h"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/scene/AppStatic.h"
 #include "engine/scene/Lifecycle.h"
 #include "engine/scene/SceneObject.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/scene/AppStatic.h"
 #include "engine/scene/Lifecycle.h"
 #include "engine/scene/TypeRegistry.h"

@@ -1,7 +1,7 @@
 // The touch utility manager's instance.
 #include "input_ui/touch/TouchUtilityManager.h"
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/scene/AppStatic.h"
 #include "engine/scene/Lifecycle.h"
 #include "engine/scene/TypeRegistry.h"

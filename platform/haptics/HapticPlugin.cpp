@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/scene/AppStatic.h"
 #include "engine/time/Time.h"
 

@@ -1,5 +1,5 @@
 // The log's capture hook: tests read what was logged through it.
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 
 #include <gtest/gtest.h>
 

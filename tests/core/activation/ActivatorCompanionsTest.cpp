@@ -12,7 +12,7 @@
 #include "core/activation/GameObjectDisabler.h"
 #include "core/activation/SimpleActivatorList.h"
 #include "core/activation/ToggleButton_ControlActivator.h"
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/scene/TestWorld.h"
 #include "engine/ui/Selectable.h"
 #include "tests/core/activation/ActivationTestSupport.h"

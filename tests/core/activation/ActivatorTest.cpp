@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/scene/TestWorld.h"
 #include "tests/core/activation/ActivationTestSupport.h"
 

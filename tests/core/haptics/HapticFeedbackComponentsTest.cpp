@@ -10,7 +10,7 @@
 #include "core/haptics/CollisionHapticFeedback.h"
 #include "core/haptics/DestroyWhenHapticNotSupported.h"
 #include "core/haptics/HapticLoop.h"
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/Invoke.h"

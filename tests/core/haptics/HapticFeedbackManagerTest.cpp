@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/storage/KeyValueStore.h"
 #include "engine/time/Time.h"
 #include "tests/core/haptics/HapticTestSupport.h"

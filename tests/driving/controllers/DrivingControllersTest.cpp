@@ -18,7 +18,7 @@
 #include "driving/vehicle/VehicleSettings.h"
 #include "driving/vehicle/Vehicle_Body.h"
 #include "driving/vehicle/Vehicle_Movement.h"
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
 #include "engine/math/Mathf.h"

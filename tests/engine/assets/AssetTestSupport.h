@@ -13,11 +13,11 @@
 
 #include <unistd.h>
 
-#include "engine/app/Log.h"
 #include "engine/assets/Asset.h"
 #include "engine/assets/ProjectSettings.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/SceneFile.h"
+#include "engine/base/Log.h"
 #include "engine/scene/Lifecycle.h"
 #include "engine/scene/TestWorld.h"
 #include "engine/scene/Transform.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/input/Input.h"
 #include "engine/input/RecordedInput.h"
 #include "engine/input/SdlInput.h"

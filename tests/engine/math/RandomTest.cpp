@@ -8,7 +8,7 @@
 #include <climits>
 #include <set>
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 
 namespace engine {
 namespace {

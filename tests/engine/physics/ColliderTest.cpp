@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "PhysicsTestSupport.h"
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/physics/PhysicMaterial.h"
 #include "engine/scene/Lifecycle.h"
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "PhysicsTestSupport.h"
-#include "engine/app/Log.h"
 #include "engine/assets/ProjectSettings.h"
+#include "engine/base/Log.h"
 #include "engine/math/Mathf.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/PhysicMaterial.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/render/Font.h"
 
 namespace engine::testing {

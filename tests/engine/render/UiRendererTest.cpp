@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/render/Font.h"
 #include "engine/render/UiPainter.h"
 #include "engine/render/UiRenderer.h"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "engine/app/Application.h"
-#include "engine/app/Log.h"
 #include "engine/app/Window.h"
+#include "engine/base/Log.h"
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
 #include "engine/render/Camera.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "WorldReporter.h"
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/scene/AppStatic.h"
 #include "engine/scene/Event.h"
 #include "engine/scene/Lifecycle.h"

@@ -7,7 +7,7 @@
 
 #include "Recorder.h"
 #include "engine/app/Application.h"
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/scene/AppStatic.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"

@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "Recorder.h"
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 
 namespace engine::testing {
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Recorder.h"
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/time/Clock.h"
 #include "engine/time/Time.h"
 

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "tests/engine/storage/StoreTestSupport.h"
 
 namespace engine {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "tests/engine/storage/StoreTestSupport.h"
 
 namespace engine {

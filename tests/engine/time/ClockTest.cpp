@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 
 namespace engine {
 namespace {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <map>
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/TestWorld.h"
 #include "engine/scene/Transform.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "input_ui/stick/TouchButtonController_Stick.h"
 #include "tests/input_ui/TouchTestSupport.h"
 

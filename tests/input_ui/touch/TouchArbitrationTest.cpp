@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "input_ui/touch/MultiValueDictionary.h"
 #include "input_ui/touch/TouchLayer.h"
 #include "input_ui/touch/TouchUtilityManager.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 #include "engine/scene/TestWorld.h"
 #include "engine/time/Time.h"
 

@@ -1,7 +1,7 @@
 // Log output and the capture stack. Everything runs on the main thread except
 // the rare line an outside SDK's worker writes, so one mutex keeps the
 // printing and the capture stack consistent.
-#include "engine/app/Log.h"
+#include "engine/base/Log.h"
 
 #include <cstdio>
 #include <mutex>
