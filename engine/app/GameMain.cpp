@@ -15,7 +15,7 @@
 #include <optional>
 #include <system_error>
 
-#include "engine/app/Application.h"
+#include "engine/scene/Application.h"
 #include "engine/app/CommandLine.h"
 #include "engine/app/Window.h"
 #include "engine/assets/ProjectSettings.h"

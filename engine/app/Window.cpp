@@ -11,7 +11,7 @@
 #include <string_view>
 #include <thread>
 
-#include "engine/app/Application.h"
+#include "engine/scene/Application.h"
 #include "engine/base/Log.h"
 #include "engine/input/Input.h"
 #include "engine/input/SdlInput.h"

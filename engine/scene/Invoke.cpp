@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/Application.h"
+#include "engine/scene/Application.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Frame.h"
 #include "engine/scene/Lifecycle.h"

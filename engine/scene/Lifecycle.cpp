@@ -426,6 +426,7 @@ struct LifecycleAccess {
 
 using A = LifecycleAccess;
 
+Scene::Scene(std::string name, int buildIndex) : name_(std::move(name)), buildIndex_(buildIndex) {}
 Scene::~Scene() = default;
 
 std::vector<SceneObject*> Scene::rootObjects() const {

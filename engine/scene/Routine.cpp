@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/app/Application.h"
+#include "engine/scene/Application.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Event.h"
 #include "engine/scene/Frame.h"

@@ -19,8 +19,8 @@ class SceneObject;
 
 class Scene {
 public:
-    explicit Scene(std::string name, int buildIndex = -1)
-        : name_(std::move(name)), buildIndex_(buildIndex) {}
+    // Out of line, like the destructor: both need SceneObject complete.
+    explicit Scene(std::string name, int buildIndex = -1);
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;

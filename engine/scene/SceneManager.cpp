@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/app/Application.h"
+#include "engine/scene/Application.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Frame.h"
 #include "engine/scene/Lifecycle.h"

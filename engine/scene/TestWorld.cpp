@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/app/Application.h"
+#include "engine/scene/Application.h"
 #include "engine/base/Log.h"
 #include "engine/math/Random.h"
 #include "engine/scene/AppStatic.h"

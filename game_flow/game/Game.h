@@ -22,6 +22,7 @@
 #include "engine/scene/Event.h"
 #include "engine/scene/Fields.h"
 #include "engine/scene/Object.h"
+#include "game_flow/game/Game_CustomRestarter.h"
 
 namespace GameFramework {
 
@@ -43,8 +44,6 @@ public:
     virtual void NotifyGameOver() = 0;
     virtual void NotifyLevelCompleted(bool success) = 0;
 };
-
-class Game_CustomRestarter_Base;
 
 class Game : public engine::Behaviour {
 public:

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/Application.h"
+#include "engine/scene/Application.h"
 #include "engine/app/Window.h"
 #include "engine/base/Log.h"
 #include "engine/input/Input.h"

@@ -6,7 +6,7 @@
 
 #include "../storage/StoreTestSupport.h"
 #include "Recorder.h"
-#include "engine/app/Application.h"
+#include "engine/scene/Application.h"
 #include "engine/scene/Routine.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/storage/KeyValueStore.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Recorder.h"
-#include "engine/app/Application.h"
+#include "engine/scene/Application.h"
 #include "engine/base/Log.h"
 #include "engine/scene/AppStatic.h"
 #include "engine/scene/Scene.h"

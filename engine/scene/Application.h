@@ -1,4 +1,6 @@
 // The application's run state: quit, pause and focus, and the pre-load hook.
+// It lives beside the scene manager, which it drives, so that the scene folder
+// never reaches up to the main loop in engine/app that calls it.
 //
 // - Quit() only asks; the main loop checks IsQuitRequested() between frames
 //   and then calls CarryOutQuit(): OnApplicationQuit on every component of

@@ -1,7 +1,7 @@
 // Quit, pause and focus, and the pre-load hooks. The component callbacks go
 // through Lifecycle::ForEachActiveComponent, which sorts by execution order
 // and guards each call.
-#include "engine/app/Application.h"
+#include "engine/scene/Application.h"
 
 #include <exception>
 #include <string>
