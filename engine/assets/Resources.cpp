@@ -318,6 +318,11 @@ Template::Template(std::unique_ptr<detail::Prototype> prototype)
     : prototype_(std::move(prototype)) {}
 Template::~Template() = default;
 
+const std::string& Template::rootName() const {
+    static const std::string kNone;
+    return prototype_->nodes.empty() ? kNone : prototype_->nodes.front().name;
+}
+
 void Resources::SetGameDirectory(std::filesystem::path directory) {
     Config().gameDir = std::move(directory);
 }

@@ -42,6 +42,8 @@ public:
     explicit Template(std::unique_ptr<detail::Prototype> prototype);
     ~Template() override;
     const detail::Prototype& prototype() const { return *prototype_; }
+    // The name its copies' root object gets.
+    const std::string& rootName() const;
 
 private:
     std::unique_ptr<detail::Prototype> prototype_;
