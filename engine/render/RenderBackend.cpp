@@ -10,6 +10,7 @@
 #include "engine/base/Log.h"
 #include "engine/render/Material.h"
 #include "engine/scene/Frame.h"
+#include "engine/scene/TestWorld.h"
 
 namespace engine {
 namespace {
@@ -24,12 +25,29 @@ RenderBackend*& ActivePointer() {
     return active;
 }
 
+struct DrawRequests {
+    bool onlyWhenRequested = false;
+    bool requested = false;
+};
+
+DrawRequests& Requests() {
+    static DrawRequests requests;
+    return requests;
+}
+
 void RenderFrame() {
-    RenderBackend::Active().Render();
+    DrawRequests& r = Requests();
+    if (!r.onlyWhenRequested || r.requested)
+        RenderBackend::Active().Render();
+    r.requested = false;
     Material::ReleaseDestroyed();
 }
 
 [[maybe_unused]] const int kRenderHook = Frame::AddHook(FrameStage::Render, &RenderFrame);
+[[maybe_unused]] const bool kResetRequests = [] {
+    TestWorld::AddRunResetHook([] { Requests() = DrawRequests(); });
+    return true;
+}();
 
 }  // namespace
 
@@ -55,6 +73,14 @@ RenderBackend& RenderBackend::Active() {
 
 void RenderBackend::SetActive(RenderBackend* backend) {
     ActivePointer() = backend;
+}
+
+void RenderBackend::SetDrawOnlyWhenRequested(bool on) {
+    Requests().onlyWhenRequested = on;
+}
+
+void RenderBackend::RequestDraw() {
+    Requests().requested = true;
 }
 
 bool WriteScreenshot(const std::string& path) {

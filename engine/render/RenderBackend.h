@@ -46,6 +46,13 @@ public:
     // Installs `backend` (not owned; its owner uninstalls it before it goes);
     // null goes back to the null back end.
     static void SetActive(RenderBackend* backend);
+
+    // Headless runs draw only the frames something reads: while this is on,
+    // the Render stage draws only a frame asked for with RequestDraw() before
+    // it (each request is used by the next Render stage). Off by default,
+    // and reset by a new application run.
+    static void SetDrawOnlyWhenRequested(bool on);
+    static void RequestDraw();
 };
 
 class NullRenderBackend final : public RenderBackend {
