@@ -218,7 +218,11 @@ BENCHMARK(BM_Frame)
     ->ArgNames({"cars", "draw"})
     ->ArgsProduct({{1, 20, 100}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Minute)->ArgName("mode")->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Minute)
+    ->ArgName("mode")
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -237,8 +241,9 @@ int main(int argc, char** argv) {
             continue;
         for (int cars : {1, 20, 100}) {
             double ms = g_ms["BM_Frame/cars:" + std::to_string(cars) + suffix];
-            std::printf("game_frame: %3d cars %s drawing: %.3f ms per frame, %.2fx the 1-car frame\n",
-                        cars, draw ? "with" : "without", ms, ms / one);
+            std::printf(
+                "game_frame: %3d cars %s drawing: %.3f ms per frame, %.2fx the 1-car frame\n", cars,
+                draw ? "with" : "without", ms, ms / one);
         }
     }
     const char* modes[] = {"simulation alone", "drawing only the screenshot frame",
@@ -246,7 +251,8 @@ int main(int argc, char** argv) {
     for (int mode = 0; mode <= 2; ++mode) {
         auto it = g_ms.find("BM_Minute/mode:" + std::to_string(mode) + "/iterations:1");
         if (it != g_ms.end())
-            std::printf("game_frame: 60 s headless run, %s: %.2f s\n", modes[mode], it->second / 1e3);
+            std::printf("game_frame: 60 s headless run, %s: %.2f s\n", modes[mode],
+                        it->second / 1e3);
     }
     benchmark::Shutdown();
     return 0;

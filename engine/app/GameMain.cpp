@@ -6,7 +6,8 @@
 // Headless, every frame lasts exactly 1/60 s of simulated time and frames run
 // as fast as they can; while paused no frame runs but the run's clock still
 // ticks by 1/60 s per loop iteration, so recorded lines and --seconds are
-// reached.
+// reached. Headless, only the frame the screenshot reads is drawn (the GL
+// renderer stays installed, so nothing else changes); windowed, every frame.
 #include "engine/app/GameMain.h"
 
 #include <cstdio>
@@ -165,8 +166,22 @@ int RunGame(const std::vector<std::string>& args, const std::string& defaultGame
     bool screenshotTaken = false;
     bool screenshotFailed = false;
     auto takeScreenshot = [&] {
+        RenderBackend::EnsureLastFrameDrawn();
         screenshotTaken = true;
         screenshotFailed = !WriteScreenshot(*options->screenshot);
+    };
+    // A headless frame is 1/60 s long, so the frame the screenshot reads is
+    // known before it runs; a frame ended by a quit request is drawn when
+    // the screenshot is taken.
+    RenderBackend::SetDrawOnlyWhenRequested(options->headless);
+    auto screenshotFrameNext = [&] {
+        if (!options->screenshot || screenshotTaken)
+            return false;
+        double after = Clock::RealtimeSinceStartup() + kHeadlessFrame;
+        if (options->screenshotSeconds)
+            return after >= *options->screenshotSeconds - 1e-9;
+        return (options->seconds && after >= *options->seconds - 1e-9) ||
+               (options->frames && frames + 1 >= *options->frames);
     };
     while (!finished()) {
         window.PumpEvents(Application::isPaused() && !options->headless ? 16 : 0);
@@ -188,6 +203,8 @@ int RunGame(const std::vector<std::string>& args, const std::string& defaultGame
                 recording->Pump(Clock::RealtimeSinceStartup());
             continue;
         }
+        if (options->headless && screenshotFrameNext())
+            RenderBackend::RequestDraw();
         Frame::Run(options->headless ? kHeadlessFrame : window.NextFrameDelta());
         ++frames;
         if (options->screenshot && options->screenshotSeconds && !screenshotTaken &&

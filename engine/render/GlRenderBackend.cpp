@@ -607,6 +607,9 @@ struct GlRenderBackend::Impl : UiPainter {
         DrawUi(width, height);
         glBindVertexArray(0);
         hasFrame = true;
+        // Without a swap (headless) nothing else would hand the frame's
+        // commands to the driver, and they would pile up.
+        glFlush();
         if (frame % 60 == 0)
             Evict();
     }
@@ -815,16 +818,12 @@ struct GlRenderBackend::Impl : UiPainter {
 
 GlRenderBackend::GlRenderBackend(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-GlRenderBackend::~GlRenderBackend() {
-    TextMeasurer::Set(nullptr);
-}
+GlRenderBackend::~GlRenderBackend() = default;
 
 std::unique_ptr<GlRenderBackend> GlRenderBackend::Create(std::string& error) {
     auto impl = std::make_unique<Impl>();
     if (!impl->Init(error))
         return nullptr;
-    // What the UI lays out is then measured on the font it is drawn with.
-    TextMeasurer::Set(std::make_shared<FontTextMeasurer>());
     return std::unique_ptr<GlRenderBackend>(new GlRenderBackend(std::move(impl)));
 }
 

@@ -5,8 +5,8 @@
 // screenshot can read the frame back at any time after the render and the
 // window only copies it to the screen when it presents. Resources (meshes,
 // textures, text) are uploaded on first use and again when their version
-// changes; those unused for a few seconds of frames are freed. While it
-// exists the UI lays text out with the real font (FontTextMeasurer).
+// changes; those unused for a few seconds of frames are freed. Each drawn
+// frame is flushed to the driver.
 //
 // Every call needs the context it was created with to be current; destroy
 // the back end before the context.

@@ -28,6 +28,7 @@ RenderBackend*& ActivePointer() {
 struct DrawRequests {
     bool onlyWhenRequested = false;
     bool requested = false;
+    bool drewLast = false;
 };
 
 DrawRequests& Requests() {
@@ -37,9 +38,10 @@ DrawRequests& Requests() {
 
 void RenderFrame() {
     DrawRequests& r = Requests();
-    if (!r.onlyWhenRequested || r.requested)
-        RenderBackend::Active().Render();
+    r.drewLast = !r.onlyWhenRequested || r.requested;
     r.requested = false;
+    if (r.drewLast)
+        RenderBackend::Active().Render();
     Material::ReleaseDestroyed();
 }
 
@@ -81,6 +83,17 @@ void RenderBackend::SetDrawOnlyWhenRequested(bool on) {
 
 void RenderBackend::RequestDraw() {
     Requests().requested = true;
+}
+
+bool RenderBackend::DrewLastFrame() {
+    return Requests().drewLast;
+}
+
+void RenderBackend::EnsureLastFrameDrawn() {
+    if (!Requests().drewLast) {
+        Active().Render();
+        Requests().drewLast = true;
+    }
 }
 
 bool WriteScreenshot(const std::string& path) {

@@ -53,6 +53,13 @@ public:
     // and reset by a new application run.
     static void SetDrawOnlyWhenRequested(bool on);
     static void RequestDraw();
+    // True when the last Render stage drew (always, unless drawing only
+    // when requested).
+    static bool DrewLastFrame();
+    // Draws the scene as it stands unless the last Render stage drew it (for
+    // a reader that could not ask in time; nothing changes between the end
+    // of a frame and the next one).
+    static void EnsureLastFrameDrawn();
 };
 
 class NullRenderBackend final : public RenderBackend {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/math/NumberFormat.h"
+#include "engine/render/UiRenderer.h"
 
 namespace engine {
 namespace {
@@ -22,8 +23,8 @@ MeasurerState& Measurers() {
     return state;
 }
 
-const ApproximateTextMeasurer& DefaultMeasurer() {
-    static const ApproximateTextMeasurer measurer;
+const FontTextMeasurer& DefaultMeasurer() {
+    static const FontTextMeasurer measurer;
     return measurer;
 }
 

@@ -4,9 +4,9 @@
 //
 // Sizes and positions are in the units of the text's rectangle (canvas
 // units); a font size is the height of the em in those units. Widths come
-// from the current TextMeasurer: the renderer installs one backed by the real
-// font; until then an approximation is used (0.6 x size per character, lines
-// 1.2 x size high), which keeps headless layouts deterministic.
+// from the current TextMeasurer: by default the real font (SDL2_ttf, which
+// needs no window or GL context), whatever the renderer, so layouts, and
+// with them touch areas and replays, are the same on every machine.
 //
 // Rich text (when enabled) understands <b>...</b>, <color=#RRGGBB[AA]> or a
 // colour name ... </color>, and <size=N>...</size>; tags nest, and anything
@@ -62,13 +62,15 @@ public:
 
     // The measurer in use.
     static const TextMeasurer& Current();
-    // Installs a measurer for the whole process; null restores the default.
+    // Installs a measurer for the whole process (tests use the
+    // approximation below); null restores the default.
     static void Set(std::shared_ptr<const TextMeasurer> measurer);
     // Changes with every Set, so cached layouts can tell they are stale.
     static uint64_t generation();
 };
 
-// The default: every character (code point) is 0.6 x size wide, bold or not.
+// A font-free approximation: every character (code point) is 0.6 x size
+// wide, bold or not, and lines are 1.2 x size high.
 class ApproximateTextMeasurer final : public TextMeasurer {
 public:
     float Width(std::string_view text, float fontSize, bool bold) const override;

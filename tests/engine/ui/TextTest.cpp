@@ -1,7 +1,7 @@
 // Text: the rich-text subset, line breaking and alignment, best fit,
 // preferred sizes, the measurer hook, and what the draw list carries.
-// Measured with the default approximation (0.6 x size per character, lines
-// 1.2 x size) unless a test installs its own measurer.
+// Measured with the font-free approximation (0.6 x size per character,
+// lines 1.2 x size) unless a test installs its own measurer.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -17,6 +17,27 @@ namespace {
 TextSpan Span(std::string text, bool bold = false, std::optional<Color> color = std::nullopt,
               std::optional<float> size = std::nullopt) {
     return TextSpan{std::move(text), bold, color, size};
+}
+
+// The arithmetic of these layouts is easiest to follow with the
+// approximation; the default, the real font, is checked on its own below.
+class ApproximateMeasure {
+public:
+    ApproximateMeasure() { TextMeasurer::Set(std::make_shared<ApproximateTextMeasurer>()); }
+    ~ApproximateMeasure() { TextMeasurer::Set(nullptr); }
+};
+
+class TextLayoutTest : public ::testing::Test {
+    ApproximateMeasure measure_;
+};
+
+TEST(TextMeasurerTest, TheDefaultIsTheRealFontWithoutAnyRenderer) {
+    const TextMeasurer& m = TextMeasurer::Current();
+    EXPECT_EQ(dynamic_cast<const ApproximateTextMeasurer*>(&m), nullptr);
+    // Proportional glyphs: the approximation would make these equal.
+    EXPECT_GT(m.Width("WWWW", 20, false), 1.5f * m.Width("iiii", 20, false));
+    EXPECT_GT(m.Width("Wide", 20, true), m.Width("Wide", 20, false));
+    EXPECT_GT(m.LineHeight(20), 20);
 }
 
 TEST(RichTextTest, ParsesTheSubsetAndKeepsEverythingElseLiteral) {
@@ -68,7 +89,7 @@ std::vector<std::string> LineTexts(const TextLayoutResult& r) {
     return out;
 }
 
-TEST(TextLayoutTest, WrapsAtSpacesAndBreaksOverlongWords) {
+TEST_F(TextLayoutTest, WrapsAtSpacesAndBreaksOverlongWords) {
     using Lines = std::vector<std::string>;
     struct Case {
         const char* text;
@@ -94,7 +115,7 @@ TEST(TextLayoutTest, WrapsAtSpacesAndBreaksOverlongWords) {
     }
 }
 
-TEST(TextLayoutTest, AlignsTheBlockAndEachLine) {
+TEST_F(TextLayoutTest, AlignsTheBlockAndEachLine) {
     struct Case {
         TextAnchor alignment;
         float x;
@@ -118,7 +139,7 @@ TEST(TextLayoutTest, AlignsTheBlockAndEachLine) {
     }
 }
 
-TEST(TextLayoutTest, RunsCarryTheirStyleAndTallestRunSetsTheLineHeight) {
+TEST_F(TextLayoutTest, RunsCarryTheirStyleAndTallestRunSetsTheLineHeight) {
     TextSettings s = Settings(10, {200, 100});
     s.color = Color(0, 0, 1, 1);
     TextLayoutResult r = LayoutText("<size=20>A</size><b><color=red>b</color></b>c", s);
@@ -150,7 +171,7 @@ TEST(TextLayoutTest, RunsCarryTheirStyleAndTallestRunSetsTheLineHeight) {
     EXPECT_FLOAT_EQ(r.lines[0].height, 24);
 }
 
-TEST(TextLayoutTest, BestFitTakesTheLargestSizeThatFitsWithWholeWords) {
+TEST_F(TextLayoutTest, BestFitTakesTheLargestSizeThatFitsWithWholeWords) {
     struct Case {
         const char* name;
         const char* text;
@@ -189,6 +210,10 @@ public:
 
 class TextComponentTest : public UiTest {
 protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        TextMeasurer::Set(std::make_shared<ApproximateTextMeasurer>());
+    }
     void TearDown() override {
         TextMeasurer::Set(nullptr);
         UiTest::TearDown();
