@@ -16,7 +16,6 @@
 #include <optional>
 #include <system_error>
 
-#include "engine/scene/Application.h"
 #include "engine/app/CommandLine.h"
 #include "engine/app/Window.h"
 #include "engine/assets/ProjectSettings.h"
@@ -29,8 +28,10 @@
 #include "engine/math/Random.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderBackend.h"
+#include "engine/scene/Application.h"
 #include "engine/scene/Frame.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/storage/DataFolderLock.h"
 #include "engine/storage/KeyValueStore.h"
 #include "engine/time/Clock.h"
 #include "engine/time/Time.h"
@@ -127,6 +128,19 @@ int RunGame(const std::vector<std::string>& args, const std::string& defaultGame
     fs::create_directories(dataDir, ec);
     if (!fs::is_directory(dataDir, ec)) {
         return Refuse(1, "cannot create the data folder " + dataDir.string());
+    }
+    // Held until the store has closed: two runs on one folder would each
+    // count a game from the same saved value.
+    std::unique_ptr<DataFolderLock> folderLock;
+    switch (DataFolderLock::Acquire(dataDir, folderLock, error)) {
+        case DataFolderLock::Result::Locked:
+            break;
+        case DataFolderLock::Result::HeldElsewhere:
+            return Refuse(1, "another getaway is using " + dataDir.string());
+        case DataFolderLock::Result::Failed:
+            Log::Warning("cannot lock the data folder " + dataDir.string() + " (" + error +
+                         "); another game on it could overwrite this one's progress");
+            break;
     }
 
     // The run starts here.

@@ -2,17 +2,21 @@
 // deciding how a failure is treated:
 //   1. the folder and file are checked for access before SQLite sees them, so
 //      an inaccessible store is never touched;
-//   2. `PRAGMA quick_check` reads the whole file (only reads): a file that is
+//   2. a file shorter than one page with journals beside it is damaged before
+//      SQLite sees it (SQLite would take it for empty and delete them); a
+//      rollback journal is kept under a second name until the file is judged;
+//   3. `PRAGMA quick_check` reads the whole file (only reads): a file that is
 //      not a database or is corrupt is damaged; a lock held by another process
 //      shows here in rollback-journal mode;
-//   3. `BEGIN IMMEDIATE` takes the write lock once, which is where another
-//      process's write lock shows in WAL mode; the table is created and the
-//      statements prepared inside that transaction, so that a foreign `kv`
-//      is found before anything is written;
-//   4. the write-ahead journal is switched on and every row is loaded.
+//   4. `BEGIN IMMEDIATE` takes the write lock once, which is where another
+//      process's write lock shows in WAL mode; the schema is checked to be
+//      exactly ours (or created), and the statements prepared, inside that
+//      transaction, so that a foreign file is found before anything is
+//      written;
+//   5. the write-ahead journal is switched on and every row is loaded.
 // Until all of this succeeds, closing the connection does not checkpoint.
-// A damaged file is closed and moved aside (with its -wal and -shm files, so
-// that SQLite never replays an old journal onto the fresh file), then opening
+// A damaged file is closed and moved aside (with its -wal, -shm and -journal
+// files, so that SQLite never replays an old journal onto the fresh file), then opening
 // starts again on a new file. Locked or inaccessible stores give an empty
 // in-memory store.
 //
@@ -24,6 +28,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -122,21 +127,25 @@ std::string SetAsideStamp() {
     return buffer;
 }
 
+// The files SQLite keeps beside a store: the write-ahead journal and its
+// index, and the rollback journal another tool may have left.
+constexpr std::string_view kSideSuffixes[] = {"-wal", "-shm", "-journal"};
+
 // Moves `file` and its side files to `<file>.damaged-<stamp>[.n]` (side files
-// keep their -wal/-shm suffix after the new name). Returns the new name of the
+// keep their suffix after the new name). Returns the new name of the
 // main file, or nullopt after logging an error when nothing could be moved.
 std::optional<fs::path> SetAside(const fs::path& file, const std::string& reason) {
-    static constexpr std::string_view kSideSuffixes[] = {"-wal", "-shm"};
     const std::string stamp = SetAsideStamp();
     for (int attempt = 0; attempt < 1000; ++attempt) {
         std::string suffix = ".damaged-" + stamp;
         if (attempt > 0)
             suffix += "." + std::to_string(attempt);
         const fs::path target = WithSuffix(file, suffix);
-        if (Exists(target) || Exists(WithSuffix(target, "-wal")) ||
-            Exists(WithSuffix(target, "-shm"))) {
+        bool taken = Exists(target);
+        for (std::string_view side : kSideSuffixes)
+            taken = taken || Exists(WithSuffix(target, side));
+        if (taken)
             continue;
-        }
 
         // Side files first: a journal left beside a fresh file would be
         // replayed onto it.
@@ -176,6 +185,84 @@ std::optional<fs::path> SetAside(const fs::path& file, const std::string& reason
                "this run");
     return std::nullopt;
 }
+
+// SQLite reads a file shorter than one page as an empty database, writes a
+// fresh one over it and deletes the journals beside it. A store file is whole
+// pages, and never empty once it has journals, so such a file with journals
+// beside it means the main file was lost or cut, not its journals: it is
+// damaged before SQLite may see it. (Alone, a short non-empty file cannot be
+// a store either.)
+std::optional<std::string> TooShortToOpen(const fs::path& file) {
+    constexpr std::uintmax_t kSmallestPage = 512;
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(file, ec);
+    if (ec || size >= kSmallestPage)
+        return std::nullopt;
+    for (std::string_view side : kSideSuffixes) {
+        if (Exists(WithSuffix(file, side))) {
+            return "the file holds " + std::to_string(size) + " bytes, too few for a store, and " +
+                   Quoted(WithSuffix(file, side)) + " lies beside it";
+        }
+    }
+    if (size > 0)
+        return "the file holds " + std::to_string(size) + " bytes, too few for a store";
+    return std::nullopt;
+}
+
+// A rollback journal found beside the store is played back (or, when it does
+// not fit, deleted) by SQLite's first read, before the file can be judged.
+// A second name keeps its bytes meanwhile: if the file turns out damaged the
+// journal goes aside with it, otherwise the second name is dropped.
+class JournalKeeper {
+public:
+    explicit JournalKeeper(const fs::path& file)
+        : journal_(WithSuffix(file, "-journal")), kept_(WithSuffix(file, "-journal.kept")) {
+        std::error_code ec;
+        fs::remove(kept_, ec);  // left by a run that died here
+        if (Exists(journal_))
+            ::link(journal_.c_str(), kept_.c_str());
+    }
+    ~JournalKeeper() {
+        std::error_code ec;
+        fs::remove(kept_, ec);
+    }
+    JournalKeeper(const JournalKeeper&) = delete;
+    JournalKeeper& operator=(const JournalKeeper&) = delete;
+
+    // Puts the journal back under its own name if SQLite removed it.
+    void Restore() {
+        if (!Exists(journal_) && Exists(kept_))
+            RenameNoReplace(kept_, journal_);
+    }
+
+private:
+    fs::path journal_;
+    fs::path kept_;
+};
+
+// SQL as tokens (words lower-cased, each punctuation mark alone), so that two
+// texts of one statement compare equal whatever their spacing and case.
+std::vector<std::string> SqlTokens(std::string_view sql) {
+    std::vector<std::string> tokens;
+    for (std::size_t i = 0; i < sql.size();) {
+        const unsigned char c = static_cast<unsigned char>(sql[i]);
+        if (std::isspace(c)) {
+            ++i;
+        } else if (std::isalnum(c) || c == '_') {
+            std::string word;
+            while (i < sql.size() &&
+                   (std::isalnum(static_cast<unsigned char>(sql[i])) || sql[i] == '_')) {
+                word += static_cast<char>(std::tolower(static_cast<unsigned char>(sql[i++])));
+            }
+            tokens.push_back(std::move(word));
+        } else {
+            tokens.emplace_back(1, sql[i++]);
+        }
+    }
+    return tokens;
+}
+
+constexpr const char* kCreateTable = "CREATE TABLE kv(key TEXT PRIMARY KEY, value)";
 
 // Closes the connection; declared before the statements so that it is
 // destroyed after them.
@@ -244,6 +331,12 @@ private:
         return rc;
     }
 
+    // Creates the table in a file without one; in a file with a schema,
+    // sets `foreign` to what differs from exactly ours (the table, its
+    // primary-key index and nothing else: other column types, triggers or
+    // views would change or drop values silently).
+    int CheckLayout(std::string& foreign);
+
     // Reads every row into `values`, skipping (with a warning) rows this
     // store cannot have written.
     int Load(const fs::path& file, std::map<std::string, Value, std::less<>>& values);
@@ -259,14 +352,8 @@ KeyValueStore::Database::Opened KeyValueStore::Database::Open(const fs::path& fi
         return std::move(out);
     };
 
-    // SQLite deletes the journal of an empty file, but a store file is never
-    // empty once it has a journal: the main file was lost, not the journal.
-    std::error_code ec;
-    const fs::path wal = WithSuffix(file, "-wal");
-    if (fs::exists(file, ec) && fs::file_size(file, ec) == 0 && fs::exists(wal, ec) &&
-        fs::file_size(wal, ec) > 0 && !ec) {
-        return fail(OpenFailure::Damaged, "the file is empty but its journal is not");
-    }
+    if (std::optional<std::string> why = TooShortToOpen(file))
+        return fail(OpenFailure::Damaged, *why);
 
     int rc = sqlite3_open_v2(file.c_str(), &d->connection.handle,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -313,7 +400,12 @@ KeyValueStore::Database::Opened KeyValueStore::Database::Open(const fs::path& fi
         {&d->remove, "DELETE FROM kv WHERE key = ?1"},
         {&d->removeAll, "DELETE FROM kv"},
     };
-    rc = d->Exec("CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value)");
+    std::string foreign;
+    rc = d->CheckLayout(foreign);
+    if (rc == SQLITE_OK && !foreign.empty()) {
+        d->Exec("ROLLBACK");
+        return fail(OpenFailure::Damaged, "unexpected layout: " + foreign);
+    }
     for (const auto& [statement, sql] : statements) {
         if (rc == SQLITE_OK)
             rc = statement->Prepare(d->db(), sql);
@@ -323,10 +415,6 @@ KeyValueStore::Database::Opened KeyValueStore::Database::Open(const fs::path& fi
     if (rc != SQLITE_OK) {
         std::string reason = ErrorText(d->db(), rc);
         d->Exec("ROLLBACK");
-        // Plain SQL errors here mean a `kv` of another kind or layout.
-        if ((rc & 0xff) == SQLITE_ERROR) {
-            return fail(OpenFailure::Damaged, "unexpected table layout: " + reason);
-        }
         return fail(Classify(rc), std::move(reason));
     }
 
@@ -349,6 +437,34 @@ KeyValueStore::Database::Opened KeyValueStore::Database::Open(const fs::path& fi
     sqlite3_busy_timeout(d->db(), kWriteBusyTimeoutMs);
     out.database = std::move(d);
     return out;
+}
+
+int KeyValueStore::Database::CheckLayout(std::string& foreign) {
+    Statement schema;
+    int rc = schema.Prepare(db(), "SELECT type, name, tbl_name, sql FROM sqlite_schema");
+    if (rc != SQLITE_OK)
+        return rc;
+    int objects = 0;
+    auto column = [&](int i) {
+        const unsigned char* text = sqlite3_column_text(schema.get(), i);
+        return std::string(text != nullptr ? reinterpret_cast<const char*>(text) : "");
+    };
+    while ((rc = sqlite3_step(schema.get())) == SQLITE_ROW) {
+        ++objects;
+        const std::string type = column(0), name = column(1), table = column(2);
+        const bool ours =
+            (type == "table" && name == "kv" && SqlTokens(column(3)) == SqlTokens(kCreateTable)) ||
+            (type == "index" && name == "sqlite_autoindex_kv_1" && table == "kv");
+        if (!ours && foreign.empty())
+            foreign = "the " + type + " \"" + name + "\" is not the store's";
+    }
+    if (rc != SQLITE_DONE)
+        return rc;
+    if (objects == 0)
+        return Exec(kCreateTable);
+    if (foreign.empty() && objects != 2)
+        foreign = "the table \"kv\" without its key index";
+    return SQLITE_OK;
 }
 
 int KeyValueStore::Database::Load(const fs::path& file,
@@ -444,9 +560,11 @@ std::unique_ptr<KeyValueStore> KeyValueStore::OpenFolder(const fs::path& folder)
         return unusable(std::strerror(errno));
     }
 
+    JournalKeeper journal(file);
     Database::Opened opened = Database::Open(file);
     if (opened.failure == OpenFailure::Damaged) {
         opened.database.reset();
+        journal.Restore();
         if (!SetAside(file, opened.reason))
             return InMemory();
         opened = Database::Open(file);
@@ -526,6 +644,19 @@ bool KeyValueStore::HasKey(std::string_view key) const {
 
 void KeyValueStore::SetInt(std::string_view key, std::int32_t value) {
     Set(key, value);
+}
+
+std::int32_t KeyValueStore::IncrementInt(std::string_view key) {
+    const std::int32_t current = GetInt(key, 0);
+    if (current == std::numeric_limits<std::int32_t>::max()) {
+        if (saturatedKeys_.emplace(key).second) {
+            Log::Warning("key-value store: the counter \"" + std::string(key) +
+                         "\" has reached its largest value and stays there");
+        }
+        return current;
+    }
+    SetInt(key, current + 1);
+    return current + 1;
 }
 
 void KeyValueStore::SetFloat(std::string_view key, float value) {

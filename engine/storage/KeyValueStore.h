@@ -11,8 +11,10 @@
 // reported and replaced by a fresh one; a change that cannot be written stays
 // in memory and is written with the next change.
 //
-// Two running games may share one file: each keeps the values it loaded and
-// the last writer wins per key. A store is used from one thread at a time.
+// Two stores on one file each keep the values they loaded and the last writer
+// wins per key; the game keeps a second run off its data folder altogether
+// (DataFolderLock), since two runs counting games would lose one. A store is
+// used from one thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +56,10 @@ public:
     std::string GetString(std::string_view key, std::string_view def = "") const;
 
     void SetInt(std::string_view key, std::int32_t value);
+    // Adds one to the int under `key` (missing or of another type: 0) and
+    // returns the value saved. At the largest int the counter stays there,
+    // with one warning per key.
+    std::int32_t IncrementInt(std::string_view key);
     // NaN cannot be stored as a number; such a set is refused with a warning.
     void SetFloat(std::string_view key, float value);
     void SetString(std::string_view key, std::string_view value);
@@ -89,6 +95,8 @@ private:
     // Set after a failed write until a write succeeds, so that a run of
     // failures logs a single error.
     bool writeFailing_ = false;
+    // Counters that reached the largest int and have been warned about.
+    std::set<std::string, std::less<>> saturatedKeys_;
 };
 
 }  // namespace engine

@@ -254,7 +254,7 @@ void Game::LoadGameEnd(bool reloadSceneAfter) {
 void Game::GameStart() {
     if (gameStarted_)
         return;
-    SetGameCount(GameCount() + 1);
+    engine::KeyValueStore::Main().IncrementInt(kGameCountKey);
     gameStarted_ = true;
     NotifyAll([](IGameBehaviour& b) { b.NotifyGameStart(); });
     S().onGameStart.Raise();

@@ -1,8 +1,12 @@
 // The executable headless: options and their errors, reproducible runs, the
-// pause that still ends a run, and the game count a started run saves.
+// pause that still ends a run, the game count a started run saves, and the
+// data folder one game at a time.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "FlowSupport.h"
+#include "engine/storage/DataFolderLock.h"
 
 namespace flows {
 namespace {
@@ -46,6 +50,26 @@ TEST(Executable, AMissingGameFolderExitsWithOne) {
                               "--data-dir", data.path().string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find("game folder"), std::string::npos);
+}
+
+TEST(Executable, ASecondGameOnTheSameDataFolderIsRefused) {
+    TempDir data;
+    std::unique_ptr<engine::DataFolderLock> running;
+    std::string error;
+    ASSERT_EQ(engine::DataFolderLock::Acquire(data.path(), running, error),
+              engine::DataFolderLock::Result::Locked);
+    RunResult r = RunGetaway({"--headless", "--data-dir", data.path().string(), "--scene",
+                              "immediate-start", "--frames", "2"});
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("another getaway is using " + data.path().string()), std::string::npos)
+        << r.output;
+    EXPECT_FALSE(SavedKeys(data.path()));  // the running game's store is not touched
+
+    running.reset();
+    r = RunGetaway({"--headless", "--data-dir", data.path().string(), "--scene", "immediate-start",
+                    "--frames", "2"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(SavedInt(data.path(), "GameFramework_GameCount"), 1);
 }
 
 TEST(Executable, TwoRunsWithTheSameSeedAndInputSaveTheSameKeys) {

@@ -147,7 +147,15 @@ TEST(KeyValueStoreCrash, EveryAcknowledgedWriteSurvivesSigkill) {
 
 // --- Damaged files -------------------------------------------------------
 
-enum class Damage { Truncated, Garbage, ForeignTable, EmptyBesideItsJournal };
+enum class Damage {
+    Truncated,
+    Garbage,
+    ForeignTable,
+    ForeignColumnType,
+    ForeignTrigger,
+    EmptyBesideItsJournal,
+    ShortBesideItsJournal,
+};
 
 std::string RandomBytes(std::size_t size, unsigned seed) {
     std::mt19937 random(seed);
@@ -177,8 +185,21 @@ std::string DamagedBytes(Damage damage) {
         case Damage::ForeignTable:
             RawSql(scratch.File(), "CREATE TABLE kv(a, b); INSERT INTO kv VALUES(1, 2);");
             return ReadBytes(scratch.File());
+        // Layouts that would open and then change values or drop rows.
+        case Damage::ForeignColumnType:
+            RawSql(scratch.File(),
+                   "CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT);"
+                   "INSERT INTO kv VALUES('key0', 5);");
+            return ReadBytes(scratch.File());
+        case Damage::ForeignTrigger:
+            RawSql(scratch.File(),
+                   "CREATE TABLE kv(key TEXT PRIMARY KEY, value);"
+                   "CREATE TRIGGER drop_all AFTER INSERT ON kv BEGIN DELETE FROM kv; END;");
+            return ReadBytes(scratch.File());
         case Damage::EmptyBesideItsJournal:
             return {};
+        case Damage::ShortBesideItsJournal:
+            return "x";
     }
     return {};
 }
@@ -187,7 +208,9 @@ class KeyValueStoreDamaged : public testing::TestWithParam<Damage> {};
 
 INSTANTIATE_TEST_SUITE_P(, KeyValueStoreDamaged,
                          testing::Values(Damage::Truncated, Damage::Garbage, Damage::ForeignTable,
-                                         Damage::EmptyBesideItsJournal),
+                                         Damage::ForeignColumnType, Damage::ForeignTrigger,
+                                         Damage::EmptyBesideItsJournal,
+                                         Damage::ShortBesideItsJournal),
                          [](const testing::TestParamInfo<Damage>& info) {
                              switch (info.param) {
                                  case Damage::Truncated:
@@ -196,8 +219,14 @@ INSTANTIATE_TEST_SUITE_P(, KeyValueStoreDamaged,
                                      return "Garbage";
                                  case Damage::ForeignTable:
                                      return "ForeignTable";
+                                 case Damage::ForeignColumnType:
+                                     return "ForeignColumnType";
+                                 case Damage::ForeignTrigger:
+                                     return "ForeignTrigger";
                                  case Damage::EmptyBesideItsJournal:
                                      return "EmptyBesideItsJournal";
+                                 case Damage::ShortBesideItsJournal:
+                                     return "ShortBesideItsJournal";
                              }
                              return "Unknown";
                          });
@@ -215,6 +244,8 @@ TEST_P(KeyValueStoreDamaged, IsSetAsideWithItsSideFilesAndReplacedByAFreshStore)
         WriteBytes(file, damaged);
         WriteBytes(file.string() + "-wal", wal);
         WriteBytes(file.string() + "-shm", RandomBytes(32768, 200 + round));
+        const std::string journal = RandomBytes(3000, 300 + round);
+        WriteBytes(file.string() + "-journal", journal);
 
         LogCapture log;
         auto store = KeyValueStore::OpenFolder(folder.Path());
@@ -226,12 +257,14 @@ TEST_P(KeyValueStoreDamaged, IsSetAsideWithItsSideFilesAndReplacedByAFreshStore)
         std::vector<fs::path> added;
         std::set_difference(now.begin(), now.end(), earlier.begin(), earlier.end(),
                             std::back_inserter(added));
-        ASSERT_EQ(added.size(), 3u);
-        const fs::path aside = added[0];  // sorts before its -shm and -wal
-        EXPECT_EQ(added[1], aside.string() + "-shm");
-        EXPECT_EQ(added[2], aside.string() + "-wal");
+        ASSERT_EQ(added.size(), 4u);
+        const fs::path aside = added[0];  // sorts before its side files
+        EXPECT_EQ(added[1], aside.string() + "-journal");
+        EXPECT_EQ(added[2], aside.string() + "-shm");
+        EXPECT_EQ(added[3], aside.string() + "-wal");
         EXPECT_EQ(ReadBytes(aside), damaged);
-        EXPECT_EQ(ReadBytes(added[2]), wal);
+        EXPECT_EQ(ReadBytes(added[1]), journal);
+        EXPECT_EQ(ReadBytes(added[3]), wal);
         ASSERT_EQ(log.Count(LogLevel::Warning), 1u);
         EXPECT_TRUE(log.Contains(LogLevel::Warning, Quoted(file) + " is damaged"));
         EXPECT_TRUE(log.Contains(LogLevel::Warning, Quoted(aside)));

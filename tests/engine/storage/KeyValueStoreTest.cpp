@@ -1,6 +1,7 @@
 // The key-value store's behaviour as the game sees it: typed gets and sets,
-// deletes, the values' types in the file, rows it cannot read, sharing a file
-// between two stores, and the process-wide main store.
+// deletes, counters, the values' types in the file, rows it cannot read,
+// sharing a file between two stores, the data folder's lock, and the
+// process-wide main store.
 #include "engine/storage/KeyValueStore.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "engine/base/Log.h"
+#include "engine/storage/DataFolderLock.h"
 #include "tests/engine/storage/StoreTestSupport.h"
 
 namespace engine {
@@ -104,6 +106,43 @@ TEST_P(KeyValueStoreKinds, NaNIsRefusedAndTheOldValueKept) {
     EXPECT_EQ(log.Count(LogLevel::Warning, "\"f\""), 1u);
     Reopen();
     EXPECT_EQ(store_->GetFloat("f"), 1.5f);
+}
+
+TEST_P(KeyValueStoreKinds, CountersStopAtTheLargestIntWithOneWarning) {
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    store_->SetString("text", "not a number");
+    store_->SetInt("near", kMax - 1);
+    EXPECT_EQ(store_->IncrementInt("missing"), 1);
+    EXPECT_EQ(store_->IncrementInt("text"), 1);
+
+    LogCapture log;
+    EXPECT_EQ(store_->IncrementInt("near"), kMax);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 0u);
+    EXPECT_EQ(store_->IncrementInt("near"), kMax);
+    EXPECT_EQ(store_->IncrementInt("near"), kMax);
+    EXPECT_EQ(log.Count(LogLevel::Warning, "\"near\""), 1u);
+    Reopen();
+    EXPECT_EQ(store_->GetInt("near"), kMax);
+    EXPECT_EQ(store_->GetInt("missing"), 1);
+    EXPECT_EQ(store_->GetInt("text"), 1);
+}
+
+TEST(DataFolderLock, IsHeldByOneHolderAtATimeAndFreedWithIt) {
+    TempFolder folder;
+    std::string error;
+    std::unique_ptr<DataFolderLock> first, second;
+    ASSERT_EQ(DataFolderLock::Acquire(folder.Path(), first, error), DataFolderLock::Result::Locked);
+    EXPECT_EQ(DataFolderLock::Acquire(folder.Path(), second, error),
+              DataFolderLock::Result::HeldElsewhere);
+    EXPECT_EQ(second, nullptr);
+    first.reset();
+    EXPECT_EQ(DataFolderLock::Acquire(folder.Path(), second, error),
+              DataFolderLock::Result::Locked);
+
+    std::unique_ptr<DataFolderLock> none;
+    EXPECT_EQ(DataFolderLock::Acquire(folder.Path() / "missing", none, error),
+              DataFolderLock::Result::Failed);
+    EXPECT_FALSE(error.empty());
 }
 
 class KeyValueStoreFile : public testing::Test {
