@@ -163,7 +163,10 @@ template <class T>
 std::vector<T*> FindObjectsOfType(bool includeInactive) {
     std::vector<T*> out;
     for (Scene* scene : {&Lifecycle::ActiveScene(), &Lifecycle::PersistentScene()}) {
-        for (SceneObject* root : scene->rootObjects()) {
+        for (std::size_t i = 0; i < scene->rootCount(); ++i) {
+            SceneObject* root = &scene->rootAt(i);
+            if (!root->IsAlive())
+                continue;
             for (T* t : root->GetComponentsInChildren<T>(includeInactive))
                 out.push_back(t);
         }

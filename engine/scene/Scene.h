@@ -27,8 +27,13 @@ public:
 
     const std::string& name() const { return name_; }
     int buildIndex() const { return buildIndex_; }
+    // The live root objects, in order (a copy; walks that run every frame
+    // use rootCount and rootAt).
     std::vector<SceneObject*> rootObjects() const;
+    // Every root slot in order, including roots removed but not yet
+    // released (test IsAlive()).
     std::size_t rootCount() const { return roots_.size(); }
+    SceneObject& rootAt(std::size_t i) const { return *roots_[i]; }
 
 private:
     friend class Lifecycle;

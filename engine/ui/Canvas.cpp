@@ -8,6 +8,7 @@
 #include "engine/input/Screen.h"
 #include "engine/math/Mathf.h"
 #include "engine/scene/Lifecycle.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
 #include "engine/scene/TypeRegistry.h"
@@ -21,15 +22,98 @@ ENGINE_REGISTER_COMPONENT(engine::CanvasGroup, engine::Behaviour);
 namespace engine {
 namespace {
 
-// Root canvases on active objects, enabled or not, in hierarchy order.
-std::vector<Canvas*> ActiveRootCanvases() {
-    std::vector<Canvas*> roots;
-    for (Canvas* c : FindObjectsOfType<Canvas>()) {
-        if (c->isRootCanvas())
-            roots.push_back(c);
-    }
-    return roots;
+// Every canvas that has woken and is not destroyed, in creation order.
+std::vector<Canvas*>& Registry() {
+    static std::vector<Canvas*> canvases;
+    return canvases;
 }
+
+// Where an object sits in the hierarchy, as the indices from its scene (the
+// active scene before the persistent one) down to it; appended to `key`.
+void AppendHierarchyKey(const SceneObject& object, std::vector<std::size_t>& key) {
+    std::size_t start = key.size();
+    const SceneObject* o = &object;
+    for (; o->parentObject(); o = o->parentObject()) {
+        const SceneObject& parent = *o->parentObject();
+        std::size_t i = 0;
+        while (i < parent.childCount() && &parent.childAt(i) != o)
+            ++i;
+        key.push_back(i);
+    }
+    Scene* scene = o->scene();
+    std::size_t root = 0;
+    if (scene) {
+        while (root < scene->rootCount() && &scene->rootAt(root) != o)
+            ++root;
+    }
+    key.push_back(root);
+    key.push_back(scene == &Lifecycle::ActiveScene() ? 0 : 1);
+    std::reverse(key.begin() + static_cast<std::ptrdiff_t>(start), key.end());
+}
+
+// Root canvases on active objects, enabled or not, in hierarchy order, into
+// `out`. The keys are only built when there is more than one.
+void ActiveRootCanvases(std::vector<Canvas*>& out) {
+    out.clear();
+    for (Canvas* c : Registry()) {
+        if (c->IsAlive() && c->sceneObject().activeInHierarchy() && c->isRootCanvas())
+            out.push_back(c);
+    }
+    if (out.size() < 2)
+        return;
+    struct Keyed {
+        Canvas* canvas;
+        std::size_t begin, end;
+    };
+    static std::vector<std::size_t> keys;
+    static std::vector<Keyed> keyed;
+    keys.clear();
+    keyed.clear();
+    for (Canvas* c : out) {
+        std::size_t begin = keys.size();
+        AppendHierarchyKey(c->sceneObject(), keys);
+        keyed.push_back({c, begin, keys.size()});
+    }
+    // Canvases on one object keep their component order (creation order).
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return std::lexicographical_compare(keys.begin() + static_cast<std::ptrdiff_t>(a.begin),
+                                            keys.begin() + static_cast<std::ptrdiff_t>(a.end),
+                                            keys.begin() + static_cast<std::ptrdiff_t>(b.begin),
+                                            keys.begin() + static_cast<std::ptrdiff_t>(b.end));
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        out[i] = keyed[i].canvas;
+}
+
+// The root canvases a walk goes over, in storage kept from frame to frame;
+// a walk started inside another one gets storage of its own.
+class RootsWalk {
+public:
+    RootsWalk() : roots_(Buffer().inUse ? own_ : Buffer().roots) {
+        if (&roots_ == &Buffer().roots)
+            Buffer().inUse = owner_ = true;
+    }
+    ~RootsWalk() {
+        if (owner_)
+            Buffer().inUse = false;
+    }
+    RootsWalk(const RootsWalk&) = delete;
+    RootsWalk& operator=(const RootsWalk&) = delete;
+    std::vector<Canvas*>& roots() { return roots_; }
+
+private:
+    struct Shared {
+        std::vector<Canvas*> roots;
+        bool inUse = false;
+    };
+    static Shared& Buffer() {
+        static Shared shared;
+        return shared;
+    }
+    std::vector<Canvas*> own_;
+    std::vector<Canvas*>& roots_;
+    bool owner_ = false;
+};
 
 void VisitTree(const SceneObject& object, bool isRoot, CanvasGroup::State group, Canvas& root,
                Camera* camera,
@@ -38,8 +122,10 @@ void VisitTree(const SceneObject& object, bool isRoot, CanvasGroup::State group,
         return;
     if (!isRoot) {
         // A disabled inner canvas hides what it holds.
-        for (Canvas* c : object.GetComponents<Canvas>()) {
-            if (!c->enabled())
+        for (std::size_t i = 0; i < object.componentCount(); ++i) {
+            Component& c = object.componentAt(i);
+            auto* canvas = dynamic_cast<Canvas*>(&c);
+            if (canvas && c.IsAlive() && !canvas->enabled())
                 return;
         }
     }
@@ -58,8 +144,23 @@ void VisitTree(const SceneObject& object, bool isRoot, CanvasGroup::State group,
 }  // namespace
 
 void Canvas::Awake() {
+    auto& canvases = Registry();
+    if (std::find(canvases.begin(), canvases.end(), this) == canvases.end()) {
+        auto at = std::upper_bound(
+            canvases.begin(), canvases.end(), this,
+            [](Canvas* a, Canvas* b) { return a->creationIndex() < b->creationIndex(); });
+        canvases.insert(at, this);
+    }
     if (!GetComponent<RectTransform>())
         sceneObject().AddComponent<RectTransform>();
+}
+
+void Canvas::OnDestroy() {
+    std::erase(Registry(), this);
+}
+
+Canvas::~Canvas() {
+    std::erase(Registry(), this);
 }
 
 bool Canvas::isRootCanvas() const {
@@ -110,14 +211,23 @@ void Canvas::ForceUpdateCanvases() {
 }
 
 std::vector<Canvas*> Canvas::RootCanvasesInDrawOrder() {
-    std::vector<Canvas*> roots = ActiveRootCanvases();
+    std::vector<Canvas*> roots;
+    RootCanvasesInDrawOrder(roots);
+    return roots;
+}
+
+void Canvas::RootCanvasesInDrawOrder(std::vector<Canvas*>& roots) {
+    ActiveRootCanvases(roots);
     std::erase_if(roots, [](Canvas* c) { return !c->enabled(); });
+    if (roots.size() < 2)
+        return;
     struct Keyed {
         Canvas* canvas;
         bool overlay;
         float depth;
     };
-    std::vector<Keyed> keyed;
+    static std::vector<Keyed> keyed;
+    keyed.clear();
     for (Canvas* c : roots) {
         const Camera* camera = c->renderingCamera();
         keyed.push_back({c, camera == nullptr, camera ? camera->depth : 0.0f});
@@ -131,7 +241,6 @@ std::vector<Canvas*> Canvas::RootCanvasesInDrawOrder() {
     });
     for (std::size_t i = 0; i < keyed.size(); ++i)
         roots[i] = keyed[i].canvas;
-    return roots;
 }
 
 float CanvasScaler::ComputeScaleFactor(Vector2 size) const {
@@ -162,12 +271,21 @@ float CanvasScaler::ComputeScaleFactor(Vector2 size) const {
 }
 
 CanvasGroup::State CanvasGroup::Apply(State above, const SceneObject& object) {
-    std::vector<CanvasGroup*> groups = object.GetComponents<CanvasGroup>();
-    std::erase_if(groups, [](CanvasGroup* g) { return !g->isActiveAndEnabled(); });
-    if (std::any_of(groups.begin(), groups.end(),
-                    [](CanvasGroup* g) { return g->ignoreParentGroups; }))
-        above = State{};
-    for (CanvasGroup* g : groups) {
+    auto groupAt = [&](std::size_t i) -> CanvasGroup* {
+        Component& c = object.componentAt(i);
+        auto* g = dynamic_cast<CanvasGroup*>(&c);
+        return g && c.IsAlive() && g->isActiveAndEnabled() ? g : nullptr;
+    };
+    for (std::size_t i = 0; i < object.componentCount(); ++i) {
+        if (CanvasGroup* g = groupAt(i); g && g->ignoreParentGroups) {
+            above = State{};
+            break;
+        }
+    }
+    for (std::size_t i = 0; i < object.componentCount(); ++i) {
+        CanvasGroup* g = groupAt(i);
+        if (!g)
+            continue;
         float alpha = std::isfinite(g->alpha) ? Mathf::Clamp01(g->alpha) : 1.0f;
         above.alpha *= alpha;
         above.interactable = above.interactable && g->interactable;
@@ -188,7 +306,10 @@ CanvasGroup::State CanvasGroup::Combined(const SceneObject& object) {
 
 void CanvasUpdate::Run() {
     LayoutRebuilder::RebuildPending();
-    for (Canvas* canvas : ActiveRootCanvases()) {
+    RootsWalk walk;
+    std::vector<Canvas*>& roots = walk.roots();
+    ActiveRootCanvases(roots);
+    for (Canvas* canvas : roots) {
         if (RectTransform* r = canvas->GetComponent<RectTransform>())
             LayOutTree(*r);
     }
@@ -214,7 +335,9 @@ void CanvasUpdate::LayOutTree(RectTransform& root) {
 }
 
 void CanvasUpdate::ForEachGraphic(const std::function<void(const GraphicVisit&)>& visit) {
-    for (Canvas* canvas : Canvas::RootCanvasesInDrawOrder()) {
+    RootsWalk walk;
+    Canvas::RootCanvasesInDrawOrder(walk.roots());
+    for (Canvas* canvas : walk.roots()) {
         const SceneObject& object = canvas->sceneObject();
         CanvasGroup::State above = object.parentObject()
                                        ? CanvasGroup::Combined(*object.parentObject())

@@ -53,8 +53,12 @@ public:
         v("sortingOrder", sortingOrder);
     }
 
-    // Adds the RectTransform a canvas needs when the object has none.
+    // Adds the RectTransform a canvas needs when the object has none, and
+    // joins the registry the UI pass walks (left in OnDestroy), so no frame
+    // searches the scene for canvases.
     void Awake() override;
+    void OnDestroy() override;
+    ~Canvas() override;
 
     bool isRootCanvas() const;
     // The outermost canvas on this object or above it (this one when root).
@@ -70,6 +74,8 @@ public:
     static void ForceUpdateCanvases();
     // The enabled root canvases on active objects, in draw order.
     static std::vector<Canvas*> RootCanvasesInDrawOrder();
+    // The same into `out` (cleared first), reusing its storage.
+    static void RootCanvasesInDrawOrder(std::vector<Canvas*>& out);
 };
 ENGINE_ENUM_NAMES(Canvas::RenderMode, {"ScreenSpaceOverlay", 0}, {"ScreenSpaceCamera", 1})
 

@@ -1,6 +1,6 @@
 // Rectangle layout: anchors, offsets and pivots, the canvas scaler across
 // screen sizes, camera canvases, code moves through the Transform, and the
-// screen/rectangle conversions.
+// screen/rectangle conversions, and the root canvases the UI pass walks.
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
@@ -95,6 +95,42 @@ TEST_F(LayoutTest, CanvasScalerKeepsTheReferenceLayoutAcrossScreenSizes) {
         Tap(world, {w / 2 + 210 * s, 105 * s});  // just right of it
         EXPECT_EQ(clicks.count, 1);
     }
+}
+
+TEST_F(LayoutTest, RootCanvasesFollowTheirLifecycleAndTheHierarchyOrder) {
+    Canvas *a = nullptr, *b = nullptr, *inner = nullptr, *late = nullptr;
+    world.Load([&] {
+        a = MakeCanvas("A");
+        b = MakeCanvas("B");
+        inner = MakeCanvas("Inner");
+        inner->transform().SetParent(&a->transform());
+        SceneObject* sleeping = SceneObject::Create("Sleeping");
+        sleeping->SetActive(false);
+        late = MakeCanvas("Late");
+        late->transform().SetParent(&sleeping->transform());
+    });
+    auto names = [] {
+        std::vector<std::string> out;
+        for (Canvas* c : Canvas::RootCanvasesInDrawOrder())
+            out.push_back(c->sceneObject().Path());
+        return out;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(names(), (Names{"A", "B"}));
+    // Hierarchy order, not creation order: a canvas moved to the front, an
+    // inner canvas taken out to be a root of its own.
+    b->transform().SetAsFirstSibling();
+    inner->transform().SetParent(nullptr);
+    EXPECT_EQ(names(), (Names{"B", "A", "Inner"}));
+    // Waking late, going inactive, being destroyed.
+    late->sceneObject().parentObject()->SetActive(true);
+    late->transform().SetParent(nullptr);
+    a->sceneObject().SetActive(false);
+    DestroyImmediate(&b->sceneObject());
+    EXPECT_EQ(names(), (Names{"Inner", "Late"}));
+    a->sceneObject().SetActive(true);
+    inner->SetEnabled(false);
+    EXPECT_EQ(names(), (Names{"A", "Late"}));
 }
 
 TEST_F(LayoutTest, AnchorsOffsetsAndPivotPlaceRectangles) {
