@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "engine/assets/AssetLoaders.h"
 #include "engine/assets/FieldCodec.h"
 #include "engine/assets/Prototype.h"
 #include "engine/assets/ResourcesInternal.h"
@@ -29,6 +30,26 @@ constexpr std::string_view kTemplateSuffix = ".template.json";
 
 bool EndsWith(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+struct FileType {
+    std::string suffix;
+    detail::AssetFileLoader loader;
+};
+
+// Asset formats registered by other engine modules; a process-wide list
+// filled at static initialisation.
+std::vector<FileType>& FileTypes() {
+    static std::vector<FileType> types;
+    return types;
+}
+
+const FileType* FileTypeOf(std::string_view rel) {
+    for (const FileType& t : FileTypes()) {
+        if (EndsWith(rel, t.suffix))
+            return &t;
+    }
+    return nullptr;
 }
 
 struct Entry {
@@ -66,7 +87,9 @@ State& S() {
 std::string NameOf(std::string_view rel) {
     std::size_t slash = rel.find_last_of('/');
     std::string_view file = slash == std::string_view::npos ? rel : rel.substr(slash + 1);
-    if (EndsWith(file, kTuningSuffix)) {
+    if (const FileType* type = FileTypeOf(file)) {
+        file.remove_suffix(type->suffix.size());
+    } else if (EndsWith(file, kTuningSuffix)) {
         file.remove_suffix(kTuningSuffix.size());
     } else if (EndsWith(file, kTemplateSuffix)) {
         file.remove_suffix(kTemplateSuffix.size());
@@ -111,7 +134,7 @@ struct ResourcesAccess {
     using Kind = Resources::Kind;
 
     static Kind KindOf(std::string_view rel) {
-        if (EndsWith(rel, kTuningSuffix))
+        if (EndsWith(rel, kTuningSuffix) || FileTypeOf(rel))
             return Kind::Tuning;
         if (EndsWith(rel, kTemplateSuffix))
             return Kind::Template;
@@ -258,6 +281,31 @@ struct ResourcesAccess {
         return asset;
     }
 
+    static Asset* LoadRegistered(const FileType& type, const std::string& full,
+                                 const std::string& rel, std::string& error) {
+        std::string text;
+        if (!detail::ReadTextFile(full, text)) {
+            error = "cannot read " + full;
+            return nullptr;
+        }
+        Json doc = detail::ParseCounted(text, error);
+        if (doc.is_discarded()) {
+            error = "cannot parse " + rel + ": " + error;
+            return nullptr;
+        }
+        std::unique_ptr<Asset> made = type.loader(doc, rel, error);
+        if (!made) {
+            if (error.empty())
+                error = rel + ": cannot be loaded";
+            return nullptr;
+        }
+        Asset* asset = made.get();
+        asset->name_ = NameOf(rel);
+        asset->path_ = rel;
+        S().cache[full].asset = std::move(made);
+        return asset;
+    }
+
     static Asset* Load(std::string_view path, Kind kind, std::string& error,
                        bool* reportNow = nullptr) {
         std::string rel;
@@ -290,7 +338,9 @@ struct ResourcesAccess {
             return nullptr;
         }
         Asset* result = nullptr;
-        if (found == Kind::Tuning) {
+        if (const FileType* type = FileTypeOf(rel)) {
+            result = LoadRegistered(*type, full, rel, error);
+        } else if (found == Kind::Tuning) {
             result = LoadTuning(full, rel, error);
         } else {
             std::unique_ptr<Asset> made =
@@ -417,6 +467,10 @@ SceneObject* InstantiateTemplate(const Template& source, Transform* parent) {
 }
 
 namespace detail {
+
+void RegisterAssetFileType(std::string suffix, AssetFileLoader loader) {
+    FileTypes().push_back({std::move(suffix), std::move(loader)});
+}
 
 Asset* LoadAssetForReference(std::string_view path, std::string& error) {
     return ResourcesAccess::Load(path, ResourcesAccess::Kind::Any, error);
