@@ -106,6 +106,15 @@ struct TouchRecord {
     Vector2 endPosition;
     Vector2 shownPosition;
     std::uint64_t beganUpdate = 0;
+    bool captured = false;  // hidden from game readers until it ends
+};
+
+// A mouse button as game readers see it under the pointer capture.
+struct GameButton {
+    bool held = false;
+    bool down = false;
+    bool up = false;
+    bool captured = false;  // hidden until physically released
 };
 
 // CancelForPause() takes its place in the queue, so that events queued
@@ -131,9 +140,12 @@ std::map<std::string, InputAxis, std::less<>> DefaultAxes() {
 struct InputState {
     std::vector<QueuedItem> queue;
     std::vector<TouchRecord> records;
-    std::vector<Touch> touches;
+    std::vector<Touch> touches;      // the raw snapshot
+    std::vector<Touch> gameTouches;  // what game readers see
     std::uint64_t updates = 0;
     std::array<ButtonState, kMouseButtons> mouse;
+    std::array<GameButton, kMouseButtons> gameMouse;
+    bool pointerCapture = false;
     Vector2 pendingMousePosition;
     Vector2 mousePosition;
     std::map<std::string, ButtonState, std::less<>> keys;
@@ -261,6 +273,7 @@ void BuildTouches() {
                          return a.fingerId < b.fingerId;
                      });
     s.touches.clear();
+    s.gameTouches.clear();
     for (TouchRecord& r : s.records) {
         Touch t;
         t.fingerId = r.fingerId;
@@ -282,6 +295,20 @@ void BuildTouches() {
             r.shownPosition = r.position;
         }
         s.touches.push_back(t);
+        if (r.captured)
+            continue;
+        if (s.pointerCapture) {
+            r.captured = true;
+            // A touch game readers never saw begin stays unseen; one they
+            // saw ends for them now.
+            if (t.phase == TouchPhase::Began)
+                continue;
+            Touch canceled = t;
+            canceled.phase = TouchPhase::Canceled;
+            s.gameTouches.push_back(canceled);
+            continue;
+        }
+        s.gameTouches.push_back(t);
     }
     // Their ids are free for the touches of the next frame.
     std::erase_if(s.records, [](const TouchRecord& r) { return r.endShown; });
@@ -307,6 +334,20 @@ void Update() {
         key.End();
     s.mousePosition = s.pendingMousePosition;
     BuildTouches();
+    for (int b = 0; b < kMouseButtons; ++b) {
+        const ButtonState& raw = s.mouse[b];
+        GameButton& game = s.gameMouse[b];
+        if (s.pointerCapture || game.captured) {
+            const bool wasHeld = game.held;
+            game.held = game.down = false;
+            game.up = wasHeld;
+            game.captured = raw.held;
+        } else {
+            game.held = raw.held;
+            game.down = raw.down;
+            game.up = raw.up;
+        }
+    }
 }
 
 // Registered at start-up (the engine library is linked whole), so every frame
@@ -332,6 +373,12 @@ const ButtonState* MouseButton(int button) {
     if (button < 0 || button >= kMouseButtons)
         return nullptr;
     return &S().mouse[button];
+}
+
+const GameButton* GameMouseButton(int button) {
+    if (button < 0 || button >= kMouseButtons)
+        return nullptr;
+    return &S().gameMouse[button];
 }
 
 const InputAxis* FindAxis(std::string_view name) {
@@ -365,11 +412,11 @@ bool ButtonTest(std::string_view name, Test test) {
 }  // namespace
 
 int Input::touchCount() {
-    return static_cast<int>(S().touches.size());
+    return static_cast<int>(S().gameTouches.size());
 }
 
 const Touch& Input::GetTouch(int index) {
-    const auto& touches = S().touches;
+    const auto& touches = S().gameTouches;
     if (index < 0 || index >= static_cast<int>(touches.size())) {
         throw std::out_of_range("Input::GetTouch : index " + std::to_string(index) +
                                 " outside the " + std::to_string(touches.size()) +
@@ -379,7 +426,34 @@ const Touch& Input::GetTouch(int index) {
 }
 
 std::span<const Touch> Input::touches() {
+    return S().gameTouches;
+}
+
+void Input::SetPointerCapture(bool captured) {
+    S().pointerCapture = captured;
+}
+
+bool Input::pointerCaptured() {
+    return S().pointerCapture;
+}
+
+std::span<const Touch> Input::rawTouches() {
     return S().touches;
+}
+
+bool Input::GetRawMouseButton(int button) {
+    const ButtonState* b = MouseButton(button);
+    return b && b->held;
+}
+
+bool Input::GetRawMouseButtonDown(int button) {
+    const ButtonState* b = MouseButton(button);
+    return b && b->down;
+}
+
+bool Input::GetRawMouseButtonUp(int button) {
+    const ButtonState* b = MouseButton(button);
+    return b && b->up;
 }
 
 bool Input::multiTouchEnabled() {
@@ -391,17 +465,17 @@ void Input::SetMultiTouchEnabled(bool enabled) {
 }
 
 bool Input::GetMouseButton(int button) {
-    const ButtonState* b = MouseButton(button);
+    const GameButton* b = GameMouseButton(button);
     return b && b->held;
 }
 
 bool Input::GetMouseButtonDown(int button) {
-    const ButtonState* b = MouseButton(button);
+    const GameButton* b = GameMouseButton(button);
     return b && b->down;
 }
 
 bool Input::GetMouseButtonUp(int button) {
-    const ButtonState* b = MouseButton(button);
+    const GameButton* b = GameMouseButton(button);
     return b && b->up;
 }
 

@@ -22,6 +22,15 @@
 // frame. Mouse and touch stay apart: a finger never shows as a mouse button,
 // the mouse never as a finger.
 //
+// Pointer capture: a layer drawn over the whole game (a full-screen
+// advertisement) takes every pointer while it holds the capture. From the
+// next snapshot on, game readers (and the UI event system) see a touch that
+// was live when the capture began end as Canceled, and every held mouse
+// button released; touches and presses that begin during the capture never
+// show, and each stays hidden until it physically ends, even after the
+// capture is released. The capturer reads the whole snapshot through the
+// raw readers, which ignore the capture.
+//
 // Pausing is the application's job: AppEvents pushed here go to the handler
 // it set; when it pauses it calls CancelForPause(), and the next snapshot
 // reports every live touch Canceled and every held mouse button released.
@@ -100,6 +109,15 @@ public:
     static void SetAxis(std::string name, InputAxis axis);
     // Back to the defaults above.
     static void ResetAxes();
+
+    // See the file comment. Raw readers see what the snapshot holds whether
+    // or not a capture is set.
+    static void SetPointerCapture(bool captured);
+    static bool pointerCaptured();
+    static std::span<const Touch> rawTouches();
+    static bool GetRawMouseButton(int button);
+    static bool GetRawMouseButtonDown(int button);
+    static bool GetRawMouseButtonUp(int button);
 
     // Queues an event for the next input update; AppEvents go to the
     // application's handler at once instead.

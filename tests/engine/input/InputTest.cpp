@@ -453,6 +453,51 @@ TEST_F(InputTest, RecordedFileGivesTheSameSnapshotsAsTheSameInputFromSdl) {
     EXPECT_EQ(recorded[7].space, (std::array<bool, 3>{false, false, true}));
 }
 
+TEST_F(InputTest, PointerCaptureHidesEveryPointerFromTheGameUntilItEnds) {
+    auto raw = [] {
+        auto span = Input::rawTouches();
+        return std::vector<Touch>(span.begin(), span.end());
+    };
+    Finger(TouchEvent::Kind::Down, 1, {10, 10});
+    Input::Push(MouseButtonEvent{0, true, {5, 5}});
+    world.Step();
+    ASSERT_EQ(Input::touchCount(), 1);
+    ASSERT_TRUE(Input::GetMouseButton(0));
+
+    // The held finger and button end for the game; the capturer sees them go on.
+    Input::SetPointerCapture(true);
+    world.Step();
+    EXPECT_EQ(Touches(), (std::vector{T(0, Phase::Canceled, {10, 10})}));
+    EXPECT_EQ(raw(), (std::vector{T(0, Phase::Stationary, {10, 10})}));
+    EXPECT_TRUE(Input::GetMouseButtonUp(0));
+    EXPECT_FALSE(Input::GetMouseButton(0));
+    EXPECT_TRUE(Input::GetRawMouseButton(0));
+
+    // A touch begun under the capture never shows, even after the release.
+    Finger(TouchEvent::Kind::Down, 2, {20, 20});
+    world.Step();
+    EXPECT_EQ(Input::touchCount(), 0);
+    EXPECT_EQ(raw().size(), 2u);
+    Input::SetPointerCapture(false);
+    world.Step();
+    EXPECT_EQ(Input::touchCount(), 0);
+    EXPECT_FALSE(Input::GetMouseButton(0));
+    Finger(TouchEvent::Kind::Up, 2, {20, 20});
+    Finger(TouchEvent::Kind::Up, 1, {10, 10});
+    Input::Push(MouseButtonEvent{0, false, {5, 5}});
+    world.Step();
+    EXPECT_EQ(Input::touchCount(), 0);
+    EXPECT_FALSE(Input::GetMouseButtonUp(0));
+
+    // Once they ended, new pointers reach the game again.
+    Finger(TouchEvent::Kind::Down, 3, {30, 30});
+    Input::Push(MouseButtonEvent{0, true, {5, 5}});
+    world.Step();
+    world.Step();
+    EXPECT_EQ(Touches(), (std::vector{T(0, Phase::Stationary, {30, 30})}));
+    EXPECT_TRUE(Input::GetMouseButton(0));
+}
+
 }  // namespace
 }  // namespace testing
 }  // namespace engine
