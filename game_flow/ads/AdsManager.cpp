@@ -9,6 +9,7 @@
 #include "engine/scene/Frame.h"
 #include "engine/scene/Lifecycle.h"
 #include "engine/time/Time.h"
+#include "game_flow/levels/LevelManager.h"
 
 ENGINE_REGISTER_COMPONENT(UniAds::AdsManager, engine::Behaviour,
                           UniAds::AdsManager::kExecutionOrder);
@@ -56,11 +57,6 @@ void AnswerRefusals() {
 
 [[maybe_unused]] const int kRefusalHook =
     engine::Frame::AddHook(engine::FrameStage::Timers, &AnswerRefusals);
-
-// The raw level index the interstitial filter compares with its minimum.
-int RawLevelIndex() {
-    return 0;
-}
 
 }  // namespace
 
@@ -114,7 +110,7 @@ void AdsManager::NotifyRewardedOpportunityEnd(const std::string& rewardedId) {
 
 void AdsManager::NotifyInterstitialPlacementOpportunity() {
     if (useLevelMinForInterstitial) {
-        const int level = RawLevelIndex();
+        const int level = GameFramework::SimpleGame::LevelManager::LevelIndex_RawAndContinuous();
         if (level < interstitialLevelMin) {
             Log("InterstitialPlacementOpportunity : don't display interstitial before Level " +
                 std::to_string(interstitialLevelMin) +

@@ -9,6 +9,7 @@
 ENGINE_REGISTER_COMPONENT(UniPrivacy::PrivacyManager, engine::Behaviour);
 ENGINE_REGISTER_COMPONENT(UniPrivacy::PrivacyCaller, engine::Behaviour,
                           UniPrivacy::PrivacyCaller::kExecutionOrder);
+ENGINE_REGISTER_COMPONENT(UniPrivacy::ShowPrivacySettingsButton, UniUI::MenuButton);
 
 namespace UniPrivacy {
 namespace {
@@ -46,6 +47,11 @@ void PrivacyManager::OnDestroy() {
 void PrivacyCaller::Awake() {
     if (PrivacyManager* manager = PrivacyManager::Instance())
         manager->SetCaller(this);
+}
+
+void ShowPrivacySettingsButton::OnClick() {
+    if (PrivacyManager* manager = PrivacyManager::Instance())
+        manager->ShowPrivacySettings();
 }
 
 }  // namespace UniPrivacy

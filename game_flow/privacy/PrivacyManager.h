@@ -4,10 +4,12 @@
 // managers). Without a manager or a caller nothing happens.
 //
 // PrivacyManager registers when created (a second one warns and removes its
-// own object) and clears the registration when destroyed.
+// own object) and clears the registration when destroyed. A button on a
+// screen opens the settings.
 #pragma once
 
 #include "engine/scene/Component.h"
+#include "input_ui/widgets/MenuButton.h"
 
 namespace UniPrivacy {
 
@@ -35,6 +37,12 @@ public:
     virtual void ShowPrivacySettings() = 0;
 
     void Awake() override;
+};
+
+// Opens the privacy settings screen through the registered manager.
+class ShowPrivacySettingsButton : public UniUI::MenuButton {
+protected:
+    void OnClick() override;
 };
 
 }  // namespace UniPrivacy

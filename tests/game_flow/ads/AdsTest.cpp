@@ -12,10 +12,12 @@
 #include "engine/scene/Lifecycle.h"
 #include "engine/scene/TestWorld.h"
 #include "engine/scene/TypeRegistry.h"
+#include "engine/ui/Selectable.h"
 #include "game_flow/ads/AdsManager.h"
 #include "game_flow/ads/InterstitialPlacements.h"
 #include "game_flow/game/Game.h"
 #include "game_flow/game/Game_CustomRestarter.h"
+#include "game_flow/levels/LevelManager.h"
 #include "game_flow/privacy/PrivacyManager.h"
 #include "platform/device/RuntimePlatform.h"
 
@@ -281,17 +283,35 @@ TEST_F(PlacementTest, TheLoadPlacementSkipsOnlyTheFirstLoadSinceTheApplicationSt
     EXPECT_EQ(Opportunities(), 1);
 }
 
-TEST_F(AdsTest, WithoutALevelManagerTheRawLevelIsZeroAndTheFilterDropsOpportunities) {
-    BuildManager();
-    AddCaller("caller");
-    Journal().clear();
-    manager->useLevelMinForInterstitial = true;
-    manager->interstitialLevelMin = 1;
-    manager->NotifyInterstitialPlacementOpportunity();
-    EXPECT_TRUE(Journal().empty());
-    manager->interstitialLevelMin = 0;
-    manager->NotifyInterstitialPlacementOpportunity();
-    EXPECT_EQ(Journal(), (Strings{"caller: interstitial"}));
+TEST_F(AdsTest, TheLevelFilterDropsOpportunitiesBelowTheMinimumRawLevel) {
+    struct Case {
+        int rawLevel;  // 0: no level manager
+        bool useMin;
+        bool forwarded;
+    };
+    const Case cases[] = {
+        {0, true, false}, {1, true, false}, {2, true, false},
+        {3, true, true},  {4, true, true},  {1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("raw " + std::to_string(c.rawLevel) + (c.useMin ? ", min 3" : ", no min"));
+        engine::TestWorld::NewApplicationRun();
+        if (c.rawLevel > 0) {
+            world.Load([] {
+                engine::SceneObject::Create("Game")->AddComponent<GameFramework::Game>();
+                engine::SceneObject::Create("Levels")
+                    ->AddComponent<GameFramework::SimpleGame::LevelManager>();
+            });
+            GameFramework::SimpleGame::LevelManager::SetLevelIndex_RawAndContinuous(c.rawLevel);
+        }
+        BuildManager();
+        AddCaller("caller");
+        Journal().clear();
+        manager->useLevelMinForInterstitial = c.useMin;
+        manager->interstitialLevelMin = 3;
+        manager->NotifyInterstitialPlacementOpportunity();
+        EXPECT_EQ(Journal(), c.forwarded ? Strings{"caller: interstitial"} : Strings{});
+    }
 }
 
 TEST_F(AdsTest, ASecondManagerWarnsAndRemovesItself) {
@@ -333,8 +353,20 @@ TEST(PrivacyTest, TheCallerRegistersWhenCreatedAndTheManagerForwardsToIt) {
     manager->ShowPrivacySettings();
     EXPECT_EQ(caller->shown, 1);
 
+    // The settings button on a screen asks the registered manager.
+    engine::Button* button = nullptr;
+    world.Load([&] {
+        engine::SceneObject* o = engine::SceneObject::Create("Settings");
+        button = o->AddComponent<engine::Button>();
+        o->AddComponent<ShowPrivacySettingsButton>();
+    });
+    button->onClick.Raise();
+    EXPECT_EQ(caller->shown, 2);
+
     engine::DestroyImmediate(&caller->sceneObject());
     manager->ShowPrivacySettings();  // no caller: nothing
+    engine::DestroyImmediate(&manager->sceneObject());
+    button->onClick.Raise();  // no manager: nothing
 }
 
 }  // namespace
