@@ -18,16 +18,27 @@ TEST(DrivingRegistrationTest, ExecutionOrdersFollowTheStepOfACar) {
         const char* name;
         int order;
     };
-    for (Case c :
-         {Case{"driving::VehicleManager", -32000}, Case{"driving::Vehicle_EnablePhysics", -3000},
-          Case{"driving::Vehicle_PhysicsEnabledActivator", -2000},
-          Case{"driving::Vehicle_EnableBodyOnPhysicsEnabled", -1000},
-          Case{"driving::Vehicle_Movement", -20},
-          Case{"driving::Vehicle_GroundMovementCollider", -11}, Case{"driving::Vehicle_Body", -10},
-          Case{"driving::MovementConstraintZone_Applicator_Hook", 0},
-          Case{"driving::Vehicle_DrivingEnabledActivator", 0},
-          Case{"driving::Vehicle_Wheel_GroundSensor", 1}, Case{"driving::Vehicle_Wheel", 2},
-          Case{"driving::Vehicle_Wheel_SuspensionForce", 2}}) {
+    for (Case c : {Case{"driving::VehicleManager", -32000},
+                   Case{"driving::Vehicle_EnablePhysics", -3000},
+                   Case{"driving::Vehicle_PhysicsEnabledActivator", -2000},
+                   Case{"driving::Vehicle_EnableBodyOnPhysicsEnabled", -1000},
+                   Case{"driving::Vehicle_Movement", -20},
+                   Case{"driving::Vehicle_GroundMovementCollider", -11},
+                   Case{"driving::Vehicle_Body", -10},
+                   Case{"driving::MovementConstraintZone_Applicator_Hook", 0},
+                   Case{"driving::Vehicle_DrivingEnabledActivator", 0},
+                   Case{"driving::Vehicle_Wheel_GroundSensor", 1},
+                   Case{"driving::Vehicle_Wheel", 2},
+                   Case{"driving::Vehicle_Wheel_SuspensionForce", 2},
+                   Case{"driving::PlayerVehicleManager", -32000},
+                   Case{"driving::KillYManager", -32000},
+                   Case{"driving::HitManager", -32000},
+                   Case{"driving::PlayerVehicle", -100},
+                   Case{"driving::HealthBarController", -1},
+                   Case{"UniFillBar::FillBarController", -1},
+                   Case{"driving::PlayerVehicle_KillY", 0},
+                   Case{"driving::PlayerVehicle_OnDeath_IfMainVehicle_GameOver", 100},
+                   Case{"driving::PlayerVehicle_DisableDriving_WhenAllBanditDeads", 1000}}) {
         const engine::TypeInfo* type = engine::TypeRegistry::FindByName(c.name);
         ASSERT_NE(type, nullptr) << c.name;
         EXPECT_EQ(type->executionOrder(), c.order) << c.name;
