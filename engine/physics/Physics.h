@@ -138,4 +138,10 @@ public:
                                      Trigger triggers = Trigger::UseGlobal);
 };
 
+namespace detail {
+// Rays test boxes and spheres directly in the shape's frame (on by default);
+// off, they take Bullet's general convex path, so tests can compare the two.
+void UseExactShapeRays(bool exact);
+}  // namespace detail
+
 }  // namespace engine

@@ -7,6 +7,10 @@
 //
 // Casts need a finite end: a very long one stops where it leaves the
 // bounding box of everything in the world, which keeps hit fractions precise.
+//
+// Rays against boxes and spheres are solved exactly in the shape's frame
+// (the authored sizes, which the shapes' margins keep exact); other shapes,
+// and swept spheres, go through Bullet's convex cast.
 #include <BulletCollision/CollisionShapes/btTriangleCallback.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
@@ -16,6 +20,7 @@
 #include <optional>
 
 #include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
 
 namespace engine::detail {
@@ -212,6 +217,70 @@ struct ShapeSweep final : btCollisionWorld::ConvexResultCallback {
     }
 };
 
+bool g_exactShapeRays = true;
+
+struct ExactHit {
+    btScalar fraction;
+    btVector3 normal;  // in the world
+};
+
+// The segment from `from` to `to` against a box or a sphere; a start inside
+// the shape is no hit, nor is one at a fraction of `bound` or more. Nullopt
+// for a shape without an exact test, `hit` false for a miss.
+std::optional<bool> ExactRay(const btCollisionShape& shape, const btTransform& frame,
+                             const btVector3& from, const btVector3& to, btScalar bound,
+                             ExactHit& hit) {
+    const btMatrix3x3& basis = frame.getBasis();
+    btVector3 p = frame.invXform(from);
+    btVector3 d = (to - from) * basis;  // the basis's inverse applied
+    if (shape.getShapeType() == BOX_SHAPE_PROXYTYPE) {
+        btVector3 h = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
+        if (std::fabs(p.x()) < h.x() && std::fabs(p.y()) < h.y() && std::fabs(p.z()) < h.z())
+            return false;
+        // The entry is the last of the slabs' entries; a start outside has
+        // one at or after the start.
+        btScalar enter = -BT_LARGE_FLOAT, leave = BT_LARGE_FLOAT;
+        int axis = -1;
+        for (int i = 0; i < 3; ++i) {
+            if (d[i] == 0) {
+                if (std::fabs(p[i]) > h[i])
+                    return false;
+                continue;
+            }
+            btScalar near = (-h[i] - p[i]) / d[i], far = (h[i] - p[i]) / d[i];
+            if (near > far)
+                std::swap(near, far);
+            if (near > enter) {
+                enter = near;
+                axis = i;
+            }
+            leave = std::min(leave, far);
+        }
+        if (axis < 0 || enter > leave || enter < 0 || !(enter < bound))
+            return false;
+        btVector3 n(0, 0, 0);
+        n[axis] = d[axis] > 0 ? -1 : 1;
+        hit = {enter, basis * n};
+        return true;
+    }
+    if (shape.getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+        btScalar r = static_cast<const btSphereShape&>(shape).getRadius();
+        btScalar c = p.length2() - r * r;
+        if (c < 0)
+            return false;
+        btScalar a = d.length2(), b = p.dot(d);
+        btScalar disc = b * b - a * c;
+        if (!(a > 0) || disc < 0 || b > 0)
+            return false;
+        btScalar t = (-b - std::sqrt(disc)) / a;
+        if (t < 0 || !(t < bound))
+            return false;
+        hit = {t, basis * (p + d * t)};
+        return true;
+    }
+    return std::nullopt;
+}
+
 // One cast over the colliders the broadphase finds along it.
 class CastQuery final : public btBroadphaseRayCallback {
 public:
@@ -261,15 +330,25 @@ public:
                 return;
             }
         }
+        btScalar bound = nearestOnly_ && best_ >= 0 ? best_ : 1;
+        btScalar fraction;
+        btVector3 normal, point;
+        ExactHit exact;
+        std::optional<bool> solved;
+        if (radius_ <= 0 && g_exactShapeRays)
+            solved = ExactRay(shape, frame, from_, to_, bound, exact);
+        if (solved) {
+            if (!*solved)
+                return;
+            Report(cs, exact.fraction, exact.normal, from_ + (to_ - from_) * exact.fraction);
+            return;
+        }
         // A cast that starts overlapping a convex shape does not report it.
         if (convex && Inside(from_, min, max, radius_) &&
             ConvexDistance(shape, frame, from_, radius_) < 0) {
             return;
         }
-        btScalar bound = nearestOnly_ && best_ >= 0 ? best_ : 1;
         btTransform fromT(btMatrix3x3::getIdentity(), from_), toT(btMatrix3x3::getIdentity(), to_);
-        btScalar fraction;
-        btVector3 normal, point;
         if (radius_ <= 0) {
             ShapeRay ray(bound);
             btCollisionWorld::rayTestSingle(fromT, toT, o, &shape, frame, ray);
@@ -287,6 +366,11 @@ public:
             normal = sweep.normal;
             point = sweep.point;
         }
+        Report(cs, fraction, normal, point);
+    }
+
+private:
+    void Report(ColliderState& cs, btScalar fraction, btVector3 normal, const btVector3& point) {
         if (normal.length2() > 0)
             normal.normalize();
         if (normal.dot(direction_) > 0)
@@ -305,7 +389,6 @@ public:
         }
     }
 
-private:
     btVector3 from_, direction_, to_;
     btScalar length_, radius_;
     const QueryFilter* filter_;
@@ -378,6 +461,10 @@ void PhysicsWorld::Overlap(Vector3 centre, float radius, const QueryFilter& filt
     btVector3 grow(radius, radius, radius);
     OverlapQuery query(c, radius, filter, out);
     broadphase_->aabbTest(c - grow, c + grow, query);
+}
+
+void UseExactShapeRays(bool exact) {
+    g_exactShapeRays = exact;
 }
 
 bool PhysicsWorld::CastAgainst(const ColliderState& cs, Vector3 origin, Vector3 direction,

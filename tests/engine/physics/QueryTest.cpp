@@ -1,11 +1,13 @@
 // Physics queries: layer masks per collider and the trigger choice, casts
 // that start inside a shape, one-sided triangle meshes, buffered forms
-// nearest first, exact overlaps and pending changes seen by queries.
+// nearest first, exact overlaps and pending changes seen by queries, and the
+// exact ray tests of boxes and spheres against Bullet's general path.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <span>
 #include <string>
 #include <tuple>
@@ -134,6 +136,157 @@ TEST_F(QueryTest, ACastStartingInsideAConvexColliderDoesNotReportIt) {
         EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
         EXPECT_EQ(hit.collider, shape);
         EXPECT_FALSE(shape->Raycast(Ray({0, 0, -5}, {0, 0, 1}), hit, 4.4f)) << "out of reach";
+    }
+}
+
+// Random rays of each kind, cast with the exact box and sphere tests and
+// again through Bullet's general convex path: the same collider, the same
+// distance within float tolerance and the same normal.
+TEST_F(QueryTest, ExactBoxAndSphereRaysMatchTheGeneralPath) {
+    struct Box {
+        Vector3 at, euler, scale, size;
+    };
+    std::vector<BoxCollider*> boxes;
+    auto addBox = [&](const char* name, const Box& b, Transform* parent = nullptr) {
+        SceneObject* o = SceneObject::Create(name, parent);
+        o->transform().SetPosition(b.at);
+        o->transform().SetRotation(Quaternion::Euler(b.euler.x, b.euler.y, b.euler.z));
+        o->transform().SetLocalScale(b.scale);
+        auto* box = o->AddComponent<BoxCollider>();
+        box->SetSize(b.size);
+        boxes.push_back(box);
+        return box;
+    };
+    addBox("Plain", {{0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {2, 1, 3}});
+    addBox("Turned", {{6, 1, 0}, {30, 45, 10}, {1, 1, 1}, {1, 2, 1}});
+    addBox("Stretched", {{-6, 0, 2}, {0, 20, 70}, {3, 0.5f, 1.5f}, {1, 1, 1}});
+    addBox("Gate", {{0, 0, 6}, {0, 10, 0}, {1, 1, 1}, {4, 3, 0.5f}})->SetIsTrigger(true);
+    // A body of two boxes, one turned within it, and a sphere child.
+    Rigidbody* body = MakeBox({0, 5, -6}, {2, 1, 4}, 1, false, "Body");
+    body->transform().SetRotation(Quaternion::Euler(0, 25, 5));
+    boxes.push_back(body->GetComponent<BoxCollider>());
+    addBox("Wing", {{2, 5, -6}, {0, 60, 0}, {1, 1, 1}, {2, 0.2f, 1}}, &body->transform());
+    SceneObject* ball = SceneObject::Create("Ball");
+    ball->transform().SetPosition({0, -4, 5});
+    ball->transform().SetLocalScale({1, 2, 1.5f});  // the largest axis scales the radius
+    ball->AddComponent<SphereCollider>()->SetRadius(1.5f);
+    world.Step();
+
+    std::mt19937 random(19);
+    auto uniform = [&](float lo, float hi) {
+        return std::uniform_real_distribution<float>(lo, hi)(random);
+    };
+    auto unit = [&] {
+        Vector3 v{uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)};
+        return v.sqrMagnitude() > 1e-4f ? v.normalized() : Vector3::up();
+    };
+    // A point in a box's own frame, in the world.
+    auto inBox = [](const BoxCollider& box, Vector3 local) {
+        return box.transform().TransformPoint(Vector3::Scale(local, box.size() * 0.5f));
+    };
+    struct Ray3 {
+        Vector3 origin, direction;
+        float length;
+    };
+    using Make = std::function<Ray3()>;
+    auto pick = [&] { return boxes[random() % boxes.size()]; };
+    const std::pair<const char*, Make> kinds[] = {
+        {"hits",
+         [&] {
+             Vector3 target = inBox(*pick(), {uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)});
+             Vector3 origin = target + unit() * uniform(3, 12);
+             return Ray3{origin, target - origin, 20};
+         }},
+        {"misses and short rays",
+         [&] {
+             return Ray3{
+                 {uniform(-12, 12), uniform(-8, 10), uniform(-12, 12)}, unit(), uniform(0.1f, 4)};
+         }},
+        {"grazing a face",
+         [&] {
+             BoxCollider& box = *pick();
+             int axis = static_cast<int>(random() % 3);
+             Vector3 local{uniform(-0.9f, 0.9f), uniform(-0.9f, 0.9f), uniform(-0.9f, 0.9f)};
+             // Just outside or just inside the face, running along it (a few
+             // millimetres: the general path reports hits within about a
+             // millimetre of a surface).
+             float off = uniform(2e-3f, 5e-3f) * (random() % 2 ? 1 : -1);
+             local[axis] = (random() % 2 ? 1 : -1) * (1 + off / (box.size()[axis] * 0.5f));
+             Vector3 along = Vector3::zero();
+             along[(axis + 1 + random() % 2) % 3] = 1;
+             Vector3 through = inBox(box, local);
+             Vector3 dir = box.transform().TransformDirection(along);
+             return Ray3{through - dir * 5, dir, 10};
+         }},
+        {"starting inside",
+         [&] {
+             BoxCollider& box = *pick();
+             return Ray3{
+                 inBox(box, {uniform(-0.9f, 0.9f), uniform(-0.9f, 0.9f), uniform(-0.9f, 0.9f)}),
+                 unit(), 15};
+         }},
+        {"from inside the ball",
+         [&] {
+             return Ray3{Vector3{0, -4, 5} + unit() * uniform(0, 2), unit(), 15};
+         }},
+    };
+    struct Result {
+        bool hit;
+        RaycastHit data;
+    };
+    auto cast = [](const Ray3& r, QTI triggers, bool exact) {
+        detail::UseExactShapeRays(exact);
+        Result out;
+        out.hit = Physics::Raycast(r.origin, r.direction, out.data, r.length,
+                                   LayerMask::Everything(), triggers);
+        detail::UseExactShapeRays(true);
+        return out;
+    };
+    // Bullet's general path rounds a box's edges by its collision margin
+    // (4 cm, less on thin boxes); the exact test keeps the authored sharp
+    // edges. So a hit within the margin of an edge may differ by up to the
+    // margin (the band is twice the margin: GJK converges loosely beside
+    // the rounding); everywhere else both agree within the general path's
+    // precision (its convex cast stops within about a millimetre).
+    auto nearAnEdge = [](const RaycastHit& h) {
+        auto* box = dynamic_cast<BoxCollider*>(h.collider);
+        if (!box)
+            return false;
+        Vector3 local = box->transform().InverseTransformPoint(h.point);
+        Vector3 half = Vector3::Scale(box->size() * 0.5f, box->transform().lossyScale());
+        float margin = std::min(0.04f, 0.1f * std::min({half.x, half.y, half.z}));
+        int outer = 0;
+        for (int i = 0; i < 3; ++i)
+            outer += std::fabs(local[i] * box->transform().lossyScale()[i]) > half[i] - 2 * margin;
+        return outer >= 2;
+    };
+    for (const auto& [kind, make] : kinds) {
+        SCOPED_TRACE(kind);
+        int compared = 0;
+        for (int i = 0; i < 300; ++i) {
+            Ray3 r = make();
+            for (QTI triggers : {QTI::Collide, QTI::Ignore}) {
+                Result exact = cast(r, triggers, true);
+                Result general = cast(r, triggers, false);
+                bool edge = (exact.hit && nearAnEdge(exact.data)) ||
+                            (general.hit && nearAnEdge(general.data));
+                if (edge) {
+                    if (exact.hit && general.hit) {
+                        EXPECT_NEAR(exact.data.distance, general.data.distance, 0.06f) << i;
+                    }
+                    continue;
+                }
+                ASSERT_EQ(exact.hit, general.hit) << "ray " << i;
+                ++compared;
+                if (!exact.hit)
+                    continue;
+                ASSERT_EQ(NameOf(exact.data.collider), NameOf(general.data.collider)) << i;
+                EXPECT_TRUE(Close(exact.data.distance, general.data.distance, 0, 2e-3f)) << i;
+                EXPECT_TRUE(Close(exact.data.normal, general.data.normal, 0, 2e-3f)) << i;
+                EXPECT_TRUE(Close(exact.data.point, general.data.point, 0, 2e-3f)) << i;
+            }
+        }
+        EXPECT_GT(compared, 300) << "too many rays skipped to show anything";
     }
 }
 
