@@ -6,7 +6,9 @@
 //                  "components": [...], "children": [...]}
 // Template entry: {"template": "path", then any of the keys above as
 //                  overrides of the template's root; components whose type
-//                  the root already has override its fields, others are added}
+//                  the root already has override its fields, others are added;
+//                  a child entry named like one of the template's children
+//                  changes that child the same way, others are added}
 // Component:      {"type", "enabled", "id", "fields": {...}}
 #include "engine/assets/Prototype.h"
 
@@ -44,8 +46,16 @@ public:
     // a broken or generated file, and building them recurses per level).
     static constexpr int kMaxDepth = 256;
 
+    // The objects a template entry makes, which its children entries (and
+    // theirs) may change by name.
+    struct PatchScope {
+        int entry;      // the template entry in out_.objects
+        int nodeBegin;  // its nodes in out_.nodes: [nodeBegin, nodeEnd)
+        int nodeEnd;
+    };
+
     void Entry(Json& e, int parentObject, int parentNode, const std::string& parentPath,
-               int depth = 0) {
+               int depth = 0, const PatchScope* scope = nullptr) {
         if (depth >= kMaxDepth) {
             Warn("objects nested deeper than " + std::to_string(kMaxDepth) +
                      " levels; the deeper ones are skipped",
@@ -69,9 +79,18 @@ public:
         ProtoObject o;
         o.parent = parentObject;
         o.node = static_cast<int>(out_.nodes.size());
+        if (scope && name && !e.contains("template")) {
+            const int matched = MatchChild(*scope, parentNode, *name);
+            if (matched >= 0) {
+                o.node = matched;
+                o.patch = true;
+            }
+        }
         const int node = o.node;
         std::string path;
-        if (auto t = e.find("template"); t != e.end()) {
+        if (o.patch) {
+            path = Child(parentPath, *name);
+        } else if (auto t = e.find("template"); t != e.end()) {
             std::string where = Child(parentPath, name.value_or("?"));
             if (!t->is_string()) {
                 Warn("\"template\" must be a path", where);
@@ -111,7 +130,9 @@ public:
             o.scale = Vector3::one();
             path = Child(parentPath, *o.name);
         }
-        if (parentNode >= 0) {
+        if (o.patch) {
+            // Already a child of its parent.
+        } else if (parentNode >= 0) {
             out_.nodes[static_cast<std::size_t>(parentNode)].children.push_back(node);
         } else {
             out_.roots.push_back(node);
@@ -158,6 +179,14 @@ public:
         const int self = static_cast<int>(out_.objects.size());
         for (std::size_t i = 0; i < o.components.size(); ++i)
             jobs_.push_back({self, i, path});
+        PatchScope own{self, node, static_cast<int>(out_.nodes.size())};
+        const PatchScope* childScope = nullptr;
+        if (o.templ) {
+            childScope = &own;
+        } else if (o.patch) {
+            childScope = scope;
+            out_.objects[static_cast<std::size_t>(scope->entry)].patches.push_back(self);
+        }
         out_.objects.push_back(std::move(o));
 
         if (auto c = e.find("children"); c != e.end()) {
@@ -165,7 +194,7 @@ public:
                 Warn("\"children\" must be a list", path);
             } else {
                 for (Json& child : *c)
-                    Entry(child, self, node, path, depth + 1);
+                    Entry(child, self, node, path, depth + 1, childScope);
             }
         }
     }
@@ -196,6 +225,19 @@ private:
         std::size_t component;
         std::string path;
     };
+
+    // The child of `parent` named `name` that the scope's template makes
+    // (the first of that name), or -1.
+    int MatchChild(const PatchScope& scope, int parent, const std::string& name) const {
+        if (parent < 0)
+            return -1;
+        for (int c : out_.nodes[static_cast<std::size_t>(parent)].children) {
+            if (c >= scope.nodeBegin && c < scope.nodeEnd &&
+                out_.nodes[static_cast<std::size_t>(c)].name == name)
+                return c;
+        }
+        return -1;
+    }
 
     static std::string Child(const std::string& parent, const std::string& name) {
         return parent.empty() ? name : parent + "/" + name;
@@ -293,7 +335,7 @@ private:
         ProtoComponent pc;
         pc.type = type;
         pc.added = true;
-        if (o.templ) {
+        if (o.templ || o.patch) {
             for (std::size_t i = 1; i < info.components.size(); ++i) {
                 bool taken = false;
                 for (const ProtoComponent& other : o.components)
@@ -356,15 +398,26 @@ public:
         SceneObject* object = nullptr;
         std::vector<Component*> components;
     };
-    using RootHook = std::function<void(std::size_t)>;
+    // Called right after an object's own components are made, with the
+    // object's node in the scope's prototype and its place in the table, so
+    // that enclosing template entries add their components there.
+    using NodeHook = std::function<void(int, std::size_t)>;
 
     std::vector<Created> table;
 
-    void Scope(const Prototype& p, SceneObject* parent, const RootHook* rootHook) {
+    void Scope(const Prototype& p, SceneObject* parent, const NodeHook* hook) {
         const std::size_t base = table.size();
         std::vector<PendingRef> pending;
         for (std::size_t i = 0; i < p.objects.size(); ++i) {
             const ProtoObject& o = p.objects[i];
+            if (o.patch) {
+                std::size_t at = base + static_cast<std::size_t>(o.node);
+                if (at < table.size() && table[at].object) {
+                    Overrides(o, *table[at].object);
+                    ApplyComponents(o, table[at], pending);
+                }
+                continue;
+            }
             if (table.size() != base + static_cast<std::size_t>(o.node))
                 break;  // cannot happen: every entry makes exactly its nodes
             SceneObject* par = parent;
@@ -375,15 +428,21 @@ public:
                           .object;
                 parentMissing = par == nullptr;
             }
-            const RootHook* hook = i == 0 ? rootHook : nullptr;
             if (o.templ && parentMissing) {
                 table.resize(table.size() + o.templ->prototype().nodes.size());
             } else if (o.templ) {
                 std::size_t at = table.size();
-                RootHook addHere = [&](std::size_t rootIndex) {
-                    AddComponents(o, table[rootIndex]);
+                NodeHook addHere = [&](int inner, std::size_t index) {
+                    const int outer = o.node + inner;
+                    if (inner == 0)
+                        AddComponents(o, table[index]);
+                    for (int j : o.patches) {
+                        const ProtoObject& change = p.objects[static_cast<std::size_t>(j)];
+                        if (change.node == outer)
+                            AddComponents(change, table[index]);
+                    }
                     if (hook)
-                        (*hook)(rootIndex);
+                        (*hook)(outer, index);
                 };
                 Scope(o.templ->prototype(), par, &addHere);
                 if (table.size() == at)
@@ -409,7 +468,7 @@ public:
                 table.push_back(std::move(made));
                 AddComponents(o, table[at]);
                 if (hook)
-                    (*hook)(at);
+                    (*hook)(o.node, at);
                 ApplyComponents(o, table[at], pending);
             }
         }

@@ -9,7 +9,12 @@
 // a nested template expanded in place, components as listed), applies the
 // fields and then resolves the file's references; a nested template's own
 // references are resolved before the outer file's overrides are applied, so
-// both layers of a field land in order.
+// both layers of a field land in order. A `children` entry of a template
+// entry whose name matches a child the template makes (and that is no
+// template entry itself) changes that child as the entry changes the root;
+// its own children entries match the same way. Components it adds are made
+// right after the child's own; objects added under a changed child are made
+// after the template's objects (last among that child's children).
 #pragma once
 
 #include <memory>
@@ -44,6 +49,13 @@ struct ProtoObject {
     int parent = -1;  // index into Prototype::objects, -1 for a root
     int node = 0;     // index into Prototype::nodes
     const Template* templ = nullptr;
+    // A change of an object the enclosing template entry already makes (a
+    // `children` entry named like a child of the template): `node` is that
+    // object's, and only the overrides are set.
+    bool patch = false;
+    // For a template entry: the patch entries (indices into
+    // Prototype::objects) of the objects it makes, in file order.
+    std::vector<int> patches;
     // For plain objects every value is set; for template entries only the
     // overrides are.
     std::optional<std::string> name;

@@ -158,6 +158,75 @@ TEST_F(SceneFileTest, ReferencesInsideATemplateCopyPointIntoTheCopy) {
     EXPECT_FALSE(hub->peer);  // the scene's override is not part of the template
 }
 
+// A placement changes a child of the template by name (and its children in
+// turn) instead of adding one; other names add objects. A template placed as
+// another template's root keeps its changes in every copy of that template.
+TEST_F(SceneFileTest, APlacementChangesATemplateChildByName) {
+    dir.WriteResource("cars/car.template.json", R"({
+      "name": "Car",
+      "components": [{"type": "AssetProbe", "fields": {"point": {"ref": "Hull/Box"}}}],
+      "children": [
+        {"name": "Hull", "components": [{"type": "AssetProbe", "fields": {"speed": 1, "count": 4}}],
+         "children": [{"name": "Box"}]},
+        {"name": "Visual"}]})");
+    dir.WriteResource("cars/police.template.json", R"({
+      "template": "cars/car", "name": "Police",
+      "children": [
+        {"name": "Hull", "layer": 3,
+         "components": [{"type": "AssetProbe", "fields": {"speed": 2}},
+                        {"type": "AssetLink", "fields": {"probe": {"ref": "#AssetProbe"}}}],
+         "children": [{"name": "Box", "transform": {"position": [0, 1, 0]}},
+                      {"name": "Siren"}]},
+        {"name": "Lights"}]})");
+    dir.Write("scenes/Road.scene.json", R"({"objects": [
+      {"template": "cars/police", "name": "P1",
+       "children": [{"name": "Hull", "active": false,
+                     "components": [{"type": "AssetProbe", "fields": {"sped": 3}}]}]}]})");
+    LogCapture log;
+    ASSERT_TRUE(LoadScene("scenes/Road.scene.json")) << lastError;
+    ASSERT_EQ(log.Count(LogLevel::Warning), 1u);
+    const std::string& report = log.Entries().front().text;
+    EXPECT_NE(report.find("unknown field"), std::string::npos) << report;
+    EXPECT_NE(report.find("scenes/Road.scene.json"), std::string::npos) << report;
+    EXPECT_NE(report.find("P1/Hull"), std::string::npos) << report;
+    EXPECT_NE(report.find("AssetProbe.sped"), std::string::npos) << report;
+
+    SceneObject* p1 = Root("P1");
+    ASSERT_NE(p1, nullptr);
+    EXPECT_EQ(p1->transform().childCount(), 3u) << "Hull, Visual, then the added Lights";
+    EXPECT_EQ(p1->transform().GetChild(2).sceneObject().name(), "Lights");
+    SceneObject* hull = Find("P1/Hull");
+    ASSERT_NE(hull, nullptr);
+    EXPECT_FALSE(hull->activeSelf());
+    EXPECT_EQ(hull->layer(), 3);
+    ASSERT_EQ(hull->GetComponents<AssetProbe>().size(), 1u) << "changed, not doubled";
+    auto* probe = hull->GetComponent<AssetProbe>();
+    EXPECT_EQ(probe->speed, 2);
+    EXPECT_EQ(probe->count, 4) << "fields left out keep the template's value";
+    EXPECT_EQ(hull->GetComponent<AssetLink>()->probe.Get(), p1->GetComponent<AssetProbe>())
+        << "references of the changing file point into the copy";
+    EXPECT_EQ(hull->transform().childCount(), 2u);
+    EXPECT_EQ(Find("P1/Hull/Box")->transform().localPosition(), Vector3(0, 1, 0));
+    EXPECT_NE(Find("P1/Hull/Siren"), nullptr);
+    EXPECT_EQ(p1->GetComponent<AssetProbe>()->point.Get(), &Find("P1/Hull/Box")->transform());
+
+    // The same changes in a copy made at run time; the car itself is untouched.
+    Template* police = Resources::LoadTemplate("cars/police");
+    Template* car = Resources::LoadTemplate("cars/car");
+    ASSERT_TRUE(police && car);
+    SceneObject* copy = InstantiateTemplate(*police);
+    SceneObject* plain = InstantiateTemplate(*car);
+    ASSERT_TRUE(copy && plain);
+    Transform* copyHull = copy->transform().Find("Hull");
+    EXPECT_TRUE(copyHull->sceneObject().activeSelf());
+    EXPECT_EQ(copyHull->GetComponent<AssetProbe>()->speed, 2);
+    EXPECT_EQ(copyHull->GetComponent<AssetLink>()->probe.Get(), copy->GetComponent<AssetProbe>());
+    Transform* plainHull = plain->transform().Find("Hull");
+    EXPECT_EQ(plainHull->GetComponent<AssetProbe>()->speed, 1);
+    EXPECT_EQ(plainHull->GetComponent<AssetLink>(), nullptr);
+    EXPECT_EQ(plainHull->childCount(), 1u);
+}
+
 TEST_F(SceneFileTest, ATemplateIsParsedOnceForAThousandCopies) {
     dir.WriteResource("fx/spark.template.json", R"({
       "name": "Spark", "components": [{"type": "AssetProbe", "fields": {
