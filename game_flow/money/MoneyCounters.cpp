@@ -11,6 +11,7 @@ ENGINE_REGISTER_COMPONENT(UniMoney::MoneyCounter_ValueText_UIText,
 ENGINE_REGISTER_COMPONENT(UniMoney::MoneyCounter_ValueText_GlyphmeshPanelkit,
                           UniMoney::MoneyCounter_ValueText_Base);
 ENGINE_REGISTER_COMPONENT(UniMoney::MoneyCounter_Activator, engine::Behaviour);
+ENGINE_REGISTER_COMPONENT(UniMoney::MoneyCounter_Animation_OnMoneyAdd, engine::Behaviour);
 ENGINE_REGISTER_COMPONENT(
     UniMoney::MoneyCounter_ValueText_LayoutRebuilderOnTextChange, engine::Behaviour,
     UniMoney::MoneyCounter_ValueText_LayoutRebuilderOnTextChange::kExecutionOrder);
@@ -79,6 +80,23 @@ void MoneyCounter_Activator::OnEnable() {
 
 void MoneyCounter_Activator::OnDestroy() {
     MoneyManager::onMoneyChange().Unsubscribe(change_);
+}
+
+// --- animation ---
+
+void MoneyCounter_Animation_OnMoneyAdd::Awake() {
+    add_ = MoneyManager::onMoneyAdd().Subscribe(this, [this](const std::string& name, int) {
+        if (name != moneyName)
+            return;
+        if (engine::Animator* a = animator.Get()) {
+            a->SetEnabled(true);
+            a->SetTrigger(gainMoneyTriggerName);
+        }
+    });
+}
+
+void MoneyCounter_Animation_OnMoneyAdd::OnDestroy() {
+    MoneyManager::onMoneyAdd().Unsubscribe(add_);
 }
 
 // --- layout ---

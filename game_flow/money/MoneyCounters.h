@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/activation/Activator.h"
+#include "engine/animation/Animator.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Event.h"
 #include "engine/ui/RectTransform.h"
@@ -96,6 +97,29 @@ public:
 
 private:
     engine::EventToken change_;
+};
+
+// Enables its animator and sets the trigger (default "Bump") on every add
+// of its currency, a loss included.
+class MoneyCounter_Animation_OnMoneyAdd : public engine::Behaviour {
+public:
+    std::string moneyName;
+    engine::Ref<engine::Animator> animator;
+    std::string gainMoneyTriggerName = "Bump";
+
+    template <class V>
+    void Fields(V& v) {
+        engine::Behaviour::Fields(v);
+        v("moneyName", moneyName);
+        v("animator", animator);
+        v("gainMoneyTriggerName", gainMoneyTriggerName);
+    }
+
+    void Awake() override;
+    void OnDestroy() override;
+
+private:
+    engine::EventToken add_;
 };
 
 // Toggles the rectangle's object off and on and rebuilds its layout at once

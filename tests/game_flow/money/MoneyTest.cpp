@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "core/activation/Activator.h"
+#include "engine/animation/Animator.h"
+#include "engine/animation/AnimatorController.h"
+#include "engine/assets/Resources.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Lifecycle.h"
 #include "engine/scene/TestWorld.h"
@@ -173,6 +176,32 @@ TEST_F(MoneyTest, TheActivatorCounterStepsByAmountAndIgnoresOtherCurrencies) {
     EXPECT_EQ(activator->SelectedIndex(), 3);  // clamped to the last group
     m->SetMoney("Coin", 60);
     EXPECT_EQ(activator->SelectedIndex(), 1);
+}
+
+TEST_F(MoneyTest, AnAddOfItsCurrencyEnablesTheAnimatorAndBumpsIt) {
+    engine::Resources::SetGameDirectory(GETAWAY_GAME_DIR);
+    MoneyManager* m = NewManager();
+    engine::Animator* animator = nullptr;
+    world.Load([&] {
+        engine::SceneObject* o = engine::SceneObject::Create("Wallet");
+        animator = o->AddComponent<engine::Animator>();
+        animator->controller = engine::Resources::Load<engine::AnimatorController>("ui/wallet");
+        animator->SetEnabled(false);
+        auto* bump = o->AddComponent<MoneyCounter_Animation_OnMoneyAdd>();
+        bump->moneyName = "Gem";
+        bump->animator = animator;
+    });
+    ASSERT_TRUE(animator->controller);
+    m->AddMoney("Coin", 5);
+    m->SetMoney("Gem", 5);  // not an add
+    EXPECT_FALSE(animator->enabled());
+    m->AddMoney("Gem", 5);
+    EXPECT_TRUE(animator->enabled());
+    world.Step(2);
+    EXPECT_EQ(animator->currentStateName(), "Bump");
+    world.StepSeconds(0.5);
+    EXPECT_EQ(animator->currentStateName(), "Idle");
+    engine::Resources::SetGameDirectory({});
 }
 
 // Counts the times its object was switched on.
