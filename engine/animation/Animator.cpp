@@ -398,16 +398,22 @@ struct AnimatorAccess {
         return index;
     }
 
-    static double LengthOf(const AnimatorState& s) {
-        const AnimationClip* clip = s.clip.Get();
-        return clip && clip->length() > 0 ? clip->length() : 1.0;
-    }
+    // What an evaluation needs of a playing state, looked up once per
+    // evaluation.
+    struct StateView {
+        const AnimatorState* state = nullptr;
+        const AnimationClip* clip = nullptr;
+        double length = 1;  // of its clock
+        bool loops = false;
+    };
 
-    static bool Loops(const AnimatorState& s) {
-        if (s.loop >= 0)
-            return s.loop == 1;
-        const AnimationClip* clip = s.clip.Get();
-        return clip && clip->loop();
+    static StateView View(const AnimatorController& c, int index) {
+        StateView v;
+        v.state = &c.states()[index];
+        v.clip = v.state->clip.Get();
+        v.length = v.clip && v.clip->length() > 0 ? v.clip->length() : 1.0;
+        v.loops = v.state->loop >= 0 ? v.state->loop == 1 : v.clip && v.clip->loop();
+        return v;
     }
 
     static float Multiplier(const Impl& m, const AnimatorState& s) {
@@ -421,14 +427,14 @@ struct AnimatorAccess {
         const AnimatorController* c = Controller(a);
         if (!c || state < 0 || state >= static_cast<int>(c->states().size()))
             return info;
-        const AnimatorState& s = c->states()[state];
+        StateView v = View(*c, state);
         info.index = state;
-        info.name = s.name;
+        info.name = v.state->name;
         info.normalizedTime = static_cast<float>(time);
-        info.length = static_cast<float>(LengthOf(s));
-        info.speed = s.speed;
-        info.speedMultiplier = Multiplier(*a.impl_, s);
-        info.loop = Loops(s);
+        info.length = static_cast<float>(v.length);
+        info.speed = v.state->speed;
+        info.speedMultiplier = Multiplier(*a.impl_, *v.state);
+        info.loop = v.loops;
         return info;
     }
 
@@ -521,8 +527,7 @@ struct AnimatorAccess {
     }
 
     static void TestTransitions(Impl& m, const AnimatorController& c, uint64_t evaluation) {
-        const AnimatorState& from = c.states()[m.current.state];
-        bool loops = Loops(from);
+        bool loops = View(c, m.current.state).loops;
         for (const AnimatorTransition& t : c.transitions()) {
             if (t.from != AnimatorTransition::kAnyState && t.from != m.current.state)
                 continue;
@@ -621,25 +626,23 @@ struct AnimatorAccess {
         }
     }
 
-    static double ClipTime(const AnimatorState& s, double time) {
-        const AnimationClip* clip = s.clip.Get();
-        if (!clip)
+    static float ClipTime(const StateView& v, double time) {
+        if (!v.clip)
             return 0;
-        double t = Loops(s) ? time - std::floor(time) : std::clamp(time, 0.0, 1.0);
-        return t * clip->length();
+        double t = v.loops ? time - std::floor(time) : std::clamp(time, 0.0, 1.0);
+        return static_cast<float>(t * v.clip->length());
     }
 
     // Writes the pose; false when a write (an object's active switch) made
     // the evaluation stop.
-    static bool ApplyPose(Animator& a, const AnimatorController& c, uint32_t generation) {
+    static bool ApplyPose(Animator& a, const StateView (&views)[2], uint32_t generation) {
         Impl& m = *a.impl_;
         auto stopped = [&] { return !a.IsAlive() || m.generation != generation; };
         auto write = [&](const Binding& b, float v) {
             Write(b, v);
             return b.kind != BindingKind::Active || !stopped();
         };
-        const AnimatorState& cur = c.states()[m.current.state];
-        float curTime = static_cast<float>(ClipTime(cur, m.current.time));
+        float curTime = ClipTime(views[0], m.current.time);
         if (!m.inTransition) {
             for (const StateCurve& sc : m.stateCurves[m.current.state]) {
                 if (!write(m.bindings[sc.binding], sc.curve->Evaluate(curTime)))
@@ -647,8 +650,7 @@ struct AnimatorAccess {
             }
             return true;
         }
-        const AnimatorState& nxt = c.states()[m.next.state];
-        float nextTime = static_cast<float>(ClipTime(nxt, m.next.time));
+        float nextTime = ClipTime(views[1], m.next.time);
         float w = m.transitionDuration > 0
                       ? static_cast<float>(
                             std::clamp(m.transitionElapsed / m.transitionDuration, 0.0, 1.0))
@@ -732,12 +734,14 @@ struct AnimatorAccess {
 
         // 4. Time.
         PlayingState* playing[2] = {&m.current, m.inTransition ? &m.next : nullptr};
+        StateView views[2];
         double before[2] = {m.current.time, m.next.time};
-        for (PlayingState* p : playing) {
-            if (!p)
+        for (int i = 0; i < 2; ++i) {
+            if (!playing[i])
                 continue;
-            const AnimatorState& s = c.states()[p->state];
-            p->time += step * s.speed * Multiplier(m, s) / LengthOf(s);
+            views[i] = View(c, playing[i]->state);
+            const AnimatorState& s = *views[i].state;
+            playing[i]->time += step * s.speed * Multiplier(m, s) / views[i].length;
         }
         if (m.inTransition)
             m.transitionElapsed += std::abs(step);
@@ -747,8 +751,7 @@ struct AnimatorAccess {
         for (int i = 0; i < 2; ++i) {
             if (!playing[i])
                 continue;
-            const AnimatorState& s = c.states()[playing[i]->state];
-            CrossedEvents(s.clip.Get(), Loops(s), before[i], playing[i]->time,
+            CrossedEvents(views[i].clip, views[i].loops, before[i], playing[i]->time,
                           playing[i]->enteredAt == evaluation, events);
         }
         for (const AnimationClipEvent* e : events) {
@@ -758,7 +761,7 @@ struct AnimatorAccess {
         }
 
         // 6. Pose.
-        if (!ApplyPose(a, c, generation))
+        if (!ApplyPose(a, views, generation))
             return;
 
         // 7. End of a transition.

@@ -79,10 +79,15 @@ public:
     }
 };
 
-// Disables its animator when its state is entered.
+// Updates its animator at once and then disables it when its state is
+// entered, as a "deactivate animator" behaviour does.
 class DisableOnEnter : public StateMachineBehaviour {
 public:
-    void OnStateEnter(Animator& a, const AnimatorStateInfo&) override { a.SetEnabled(false); }
+    void OnStateEnter(Animator& a, const AnimatorStateInfo&) override {
+        Journal().push_back("enter");
+        a.Update(0);
+        a.SetEnabled(false);
+    }
 };
 
 }  // namespace
@@ -452,10 +457,11 @@ TEST_F(AnimatorTest, DisablingRestartsUnlessStateIsKeptAndInactiveObjectsStandSt
     }
 }
 
-TEST_F(AnimatorTest, BehaviourDisablingItsAnimatorStopsTheEvaluation) {
+TEST_F(AnimatorTest, BehaviourUpdatingThenDisablingItsAnimatorStopsTheEvaluation) {
     Animator* a = Make(R"({"states": [{"name": "A", "clip": "anim/ramp",
                                        "behaviours": [{"type": "DisableOnEnter"}]}]})");
     world.Step(1);
+    EXPECT_EQ(TakeJournal(), (Lines{"start", "enter"})) << "the nested update enters nothing again";
     EXPECT_FALSE(a->enabled());
     EXPECT_FALSE(a->isInitialized()) << "the reset playback";
     world.Step(5);
