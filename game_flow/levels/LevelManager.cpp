@@ -2,6 +2,7 @@
 #include "game_flow/levels/LevelManager.h"
 
 #include <algorithm>
+#include <limits>
 #include <set>
 
 #include "engine/base/Log.h"
@@ -87,7 +88,9 @@ int LevelIndicesMapping::GetMappedIndex(int index) const {
         return endLoops.GetMappedIndex(index, n + 1);
     // Counting the list's length instead would skip a real level for every
     // duplicate or non-positive entry.
-    return index + static_cast<int>(SkippedLevels(levelsToSkip).size());
+    int skipped = static_cast<int>(SkippedLevels(levelsToSkip).size());
+    return index > std::numeric_limits<int>::max() - skipped ? std::numeric_limits<int>::max()
+                                                             : index + skipped;
 }
 
 void LevelIndicesMapping::CopyFrom(const LevelIndicesMapping& other) {
@@ -164,7 +167,9 @@ void LevelManager::NotifyLevelIndexChange() {
 }
 
 void LevelManager::SetRandomSeedToLevelIndex_LoopedAndSkipped(int level1_seed) {
-    engine::Random::InitState(level1_seed + LevelIndex_LoopedAndSkipped());
+    // Wrapping addition: any seed and saved index give a seed.
+    engine::Random::InitState(static_cast<int32_t>(
+        static_cast<uint32_t>(level1_seed) + static_cast<uint32_t>(LevelIndex_LoopedAndSkipped())));
 }
 
 void LevelManager::ClearRandomSeed() {
@@ -196,7 +201,10 @@ void LevelManager::OnStart() {
 void LevelManager::OnLevelCompletedEnd(bool success) {
     if (FreezeLevelIndexIncrementation || (!success && restartLevelIfFailed))
         return;
-    SetLevelIndex_RawAndContinuous(LevelIndex_RawAndContinuous() + 1);
+    // A saved index at the top of the range stays there rather than wrap.
+    int raw = LevelIndex_RawAndContinuous();
+    if (raw < std::numeric_limits<int>::max())
+        SetLevelIndex_RawAndContinuous(raw + 1);
 }
 
 }  // namespace GameFramework::SimpleGame

@@ -2,6 +2,7 @@
 // of a level, and its reads and writes without a manager.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "engine/base/Log.h"
@@ -20,8 +21,8 @@ using Ints = std::vector<int>;
 
 Ints MapRaw(const LevelIndicesMapping& m, int from, int to) {
     Ints out;
-    for (int raw = from; raw <= to; ++raw)
-        out.push_back(m.GetMappedIndex(raw));
+    for (long long raw = from; raw <= to; ++raw)
+        out.push_back(m.GetMappedIndex(static_cast<int>(raw)));
     return out;
 }
 
@@ -45,6 +46,12 @@ TEST(LevelIndicesMappingTest, MapsRawIndicesThroughTheBuiltLists) {
         {"a duplicated skip skips one level", skip({3, 3}), {1, 2}, 1, 4, {1, 2, 4, 5}},
         {"entries below 1 skip nothing", skip({0, -2, 3}), {1, 2}, 1, 4, {1, 2, 4, 5}},
         {"two skips", skip({2, 4}), {1, 3}, 1, 5, {1, 3, 5, 6, 7}},
+        {"the top of the range",
+         skip({1}),
+         {},
+         std::numeric_limits<int>::max(),
+         std::numeric_limits<int>::max(),
+         {std::numeric_limits<int>::max()}},
     };
     for (const Case& c : cases) {
         LevelIndicesMapping m = c.settings;
@@ -158,6 +165,11 @@ TEST_F(LevelManagerTest, AdvancesAfterEveryListenerOfTheLevelEnd) {
     EndLevel(true);
     EXPECT_EQ(Saved(), 9) << "a frozen index stays";
     EXPECT_EQ(reader->read, (Ints{7, 8, 8, 9}));
+
+    manager->FreezeLevelIndexIncrementation = false;
+    engine::KeyValueStore::Main().SetInt("SimpleGame_Level", std::numeric_limits<int>::max());
+    EndLevel(true);
+    EXPECT_EQ(Saved(), std::numeric_limits<int>::max()) << "the top of the range does not wrap";
 }
 
 TEST_F(LevelManagerTest, StartRaisesBothEventsAndReadsDefaultToOne) {
