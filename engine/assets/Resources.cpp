@@ -454,7 +454,10 @@ void Resources::Reset() {
     cache.clear();
 }
 
-SceneObject* InstantiateTemplate(const Template& source, Transform* parent) {
+namespace {
+
+SceneObject* InstantiatePosed(const Template& source, Transform* parent, const Vector3* position,
+                              const Quaternion* rotation) {
     if (Lifecycle::IsTearingDown() || !source.IsAlive())
         return nullptr;
     SceneObject* parentObject = parent ? &parent->sceneObject() : nullptr;
@@ -462,8 +465,21 @@ SceneObject* InstantiateTemplate(const Template& source, Transform* parent) {
         return nullptr;
     Lifecycle::BeginStaging();
     std::vector<SceneObject*> roots = detail::Instantiate(source.prototype(), parentObject);
+    if (position && !roots.empty())
+        roots.front()->transform().SetPositionAndRotation(*position, *rotation);
     Lifecycle::EndStaging();
     return roots.empty() || !roots.front()->IsAlive() ? nullptr : roots.front();
+}
+
+}  // namespace
+
+SceneObject* InstantiateTemplate(const Template& source, Transform* parent) {
+    return InstantiatePosed(source, parent, nullptr, nullptr);
+}
+
+SceneObject* InstantiateTemplate(const Template& source, Vector3 position, Quaternion rotation,
+                                 Transform* parent) {
+    return InstantiatePosed(source, parent, &position, &rotation);
 }
 
 namespace detail {

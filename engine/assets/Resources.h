@@ -26,6 +26,8 @@
 #include <vector>
 
 #include "engine/assets/Asset.h"
+#include "engine/math/Quaternion.h"
+#include "engine/math/Vector.h"
 
 namespace engine {
 
@@ -106,6 +108,10 @@ private:
 // between parts of the template point into the copy. Null during teardown or
 // when `parent` is being destroyed.
 SceneObject* InstantiateTemplate(const Template& source, Transform* parent = nullptr);
+// The same, with the copy's root put at a world pose before it goes live, so
+// what it makes when it goes live (a rigid body, say) starts there.
+SceneObject* InstantiateTemplate(const Template& source, Vector3 position, Quaternion rotation,
+                                 Transform* parent = nullptr);
 
 template <class T>
 T* Resources::Load(std::string_view path) {

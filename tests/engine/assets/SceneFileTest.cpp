@@ -7,6 +7,7 @@
 
 #include "AssetTestSupport.h"
 #include "engine/assets/AuthoredWriter.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/scene/SceneManager.h"
 
 namespace engine::testing::assets {
@@ -225,6 +226,32 @@ TEST_F(SceneFileTest, APlacementChangesATemplateChildByName) {
     EXPECT_EQ(plainHull->GetComponent<AssetProbe>()->speed, 1);
     EXPECT_EQ(plainHull->GetComponent<AssetLink>(), nullptr);
     EXPECT_EQ(plainHull->childCount(), 1u);
+}
+
+TEST_F(SceneFileTest, APosedCopyGoesLiveAtItsWorldPose) {
+    dir.WriteResource("props/crate.template.json", R"({
+      "name": "Crate", "transform": {"position": [100, 0, 0]},
+      "components": [{"type": "engine::BoxCollider"}, {"type": "engine::Rigidbody"}]})");
+    Template* crate = Resources::LoadTemplate("props/crate");
+    ASSERT_NE(crate, nullptr);
+    SceneObject* holder = nullptr;
+    world.Load([&] {
+        holder = SceneObject::Create("Spawned");
+        holder->transform().SetPosition({10, 0, 0});
+        holder->transform().SetRotation(Quaternion::Euler(0, 90, 0));
+    });
+    const Vector3 at(3, 5, 7);
+    const Quaternion facing = Quaternion::Euler(0, 45, 0);
+    SceneObject* copy = InstantiateTemplate(*crate, at, facing, &holder->transform());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->parentObject(), holder);
+    EXPECT_LT(Vector3::Distance(copy->transform().position(), at), 1e-4f);
+    EXPECT_LT(Quaternion::Angle(copy->transform().rotation(), facing), 1e-2f);
+    auto* body = copy->GetComponent<Rigidbody>();
+    ASSERT_NE(body, nullptr);
+    EXPECT_LT(Vector3::Distance(body->position(), at), 1e-4f) << "live inside the call, there";
+    world.Step();
+    EXPECT_LT(Vector3::Distance(copy->transform().position(), at), 0.05f) << "no jump";
 }
 
 TEST_F(SceneFileTest, ATemplateIsParsedOnceForAThousandCopies) {
