@@ -49,10 +49,8 @@ void MoneyCounter_ValueText_UIText::SetText(const std::string& value) {
 }
 
 void MoneyCounter_ValueText_GlyphmeshPanelkit::SetText(const std::string& value) {
-    if (engine::Text* t = text.Get()) {
-        t->supportRichText = true;
+    if (engine::Text* t = text.Get())
         t->text = value;
-    }
 }
 
 // --- activator ---

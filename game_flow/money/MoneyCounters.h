@@ -56,8 +56,7 @@ protected:
     void SetText(const std::string& value) override;
 };
 
-// The same on a rich-text label: the amount may sit among markup of the
-// label's own, so only the text is replaced and rich text is left on.
+// The same on a rich-text label (the UI text with its rich-text subset).
 class MoneyCounter_ValueText_GlyphmeshPanelkit : public MoneyCounter_ValueText_Base {
 public:
     engine::Ref<engine::Text> text;
