@@ -689,11 +689,19 @@ struct AnimatorAccess {
         const AnimatorController* c = Bind(a);
         if (!c || c->states().empty())
             return;
-        Impl& m = *a.impl_;
-        ++m.depth;
+        if (!std::isfinite(step))
+            step = 0;
+        // Behaviours retired by a nested rebind live until the outermost
+        // evaluation is off the stack.
+        struct Depth {
+            Impl& m;
+            explicit Depth(Impl& impl) : m(impl) { ++m.depth; }
+            ~Depth() {
+                if (--m.depth == 0)
+                    m.retired.clear();
+            }
+        } depth(*a.impl_);
         EvaluateBound(a, *c, step);
-        if (--m.depth == 0)
-            m.retired.clear();
     }
 
     static void EvaluateBound(Animator& a, const AnimatorController& c, double step) {
@@ -778,8 +786,11 @@ struct AnimatorAccess {
         m.calls.clear();
         std::stable_partition(calls.begin(), calls.end(),
                               [](const BehaviourCall& b) { return b.kind == CallKind::Exit; });
+        // A nested evaluation runs inside a callback of this animator, whose
+        // state is not done with its own call yet: it updates nobody.
         for (const PlayingState* p : {&m.current, m.inTransition ? &m.next : nullptr}) {
-            if (p && p->state >= 0 && p->enteredAt != evaluation && !m.behaviours[p->state].empty())
+            if (m.depth == 1 && p && p->state >= 0 && p->enteredAt != evaluation &&
+                !m.behaviours[p->state].empty())
                 calls.push_back({CallKind::Update, p->state, p->time});
         }
         for (const BehaviourCall& call : calls) {

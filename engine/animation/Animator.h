@@ -55,13 +55,16 @@
 //     becomes the current state.
 //  8. State behaviours: OnStateExit of the states left in this evaluation,
 //     then OnStateEnter of those entered, then OnStateUpdate of the states
-//     playing that were neither entered nor left in it.
+//     playing that were neither entered nor left in it (not in a nested
+//     evaluation, see below). Resetting the playback (below) calls none.
 // Every callback (event or behaviour) runs inside the exception guard. If a
 // callback destroys the animator (DestroyImmediate; a Destroy takes effect at
 // the end of the frame and changes nothing here), disables it or
 // deactivates its object so that its playback resets, the rest of the
 // evaluation is skipped. A callback may call Update; the nested evaluation
-// runs at once and the outer one then goes on from what it left.
+// runs at once (its own enters and exits included, but no OnStateUpdate) and
+// the outer one then goes on from what it left. A step that is not a finite
+// number counts as 0.
 //
 // Disabling. A disabled animator, or one on an inactive object, does not
 // advance. With `keepStateOnDisable` false (the default) disabling resets the

@@ -105,7 +105,7 @@ namespace {
 //   ramp:  value 0 -> 1 over 1 s, clamped, events Mark("start") at 0 and
 //          Mark("end") at 1
 //   loop:  1 s looping, events "a" at 0, "b" at 0.5, "c" at 1
-//   rev:   1 s, events "x" at 0.25, "y" at 0.75
+//   rev:   1 s, events "x" at 0.25, Number(3) at 0.5, "y" at 0.75
 const char* const kClips[][2] = {
     {"anim/zero.anim.json",
      R"({"length": 1, "curves": [{"type": "AnimProbe", "field": "value", "curve": [[0, 0]]}]})"},
@@ -121,6 +121,7 @@ const char* const kClips[][2] = {
                   {"time": 1, "function": "Mark", "string": "c"}]})"},
     {"anim/rev.anim.json", R"({"length": 1,
        "events": [{"time": 0.25, "function": "Mark", "string": "x"},
+                  {"time": 0.5, "function": "Number", "int": 3},
                   {"time": 0.75, "function": "Mark", "string": "y"}]})"},
 };
 
@@ -389,7 +390,7 @@ TEST_F(AnimatorTest, NegativeSpeedPlaysBackwardsWithEventsInReverse) {
     a->Update(0);
     EXPECT_FLOAT_EQ(a->currentStateSpeedMultiplier(), -1.0f);
     a->Update(1.0);
-    EXPECT_EQ(TakeJournal(), (Lines{"y", "x"}));
+    EXPECT_EQ(TakeJournal(), (Lines{"y", "n3", "x"}));
     EXPECT_NEAR(a->normalizedTime(), 0.0f, 1e-6);
 }
 
@@ -555,7 +556,7 @@ TEST_F(AnimatorTest, AuthoringFaultsAreReportedAndSkipped) {
         "parameters": [{"name": "f", "type": "float"}, {"name": "f", "type": "float"},
                        {"name": "x", "type": "vector"}],
         "states": [{"name": "A", "clip": "anim/none", "behaviours": [{"type": "NoSuchBehaviour"}]},
-                   {"name": "B", "speedParameter": "missing"}],
+                   {"name": "B", "speedParameter": "missing"}, {"name": "C", "clip": "anim/zero"}],
         "defaultState": "B",
         "transitions": [{"from": "A", "to": "Z", "exitTime": 1},
                         {"from": "A", "to": "B", "conditions": [{"parameter": "f"}]},
@@ -564,7 +565,10 @@ TEST_F(AnimatorTest, AuthoringFaultsAreReportedAndSkipped) {
         "layers": 2})");
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->parameters().size(), 1u);
-    ASSERT_EQ(c->states().size(), 2u);
+    ASSERT_EQ(c->states().size(), 3u);
+    ASSERT_FALSE(c->states()[2].clip.IsNull()) << "found without its suffix";
+    EXPECT_EQ(c->states()[2].clip->name(), "zero");
+    EXPECT_EQ(c->states()[2].clip->path(), "anim/zero.anim.json");
     EXPECT_TRUE(c->states()[0].clip.IsNull());
     EXPECT_TRUE(c->states()[0].behaviours.empty());
     EXPECT_EQ(c->states()[1].speedParameter, -1);
