@@ -150,6 +150,7 @@ int RunGame(const std::vector<std::string>& args, const std::string& defaultGame
     Clock::UseSimulated(epoch, options->seed.value_or(0));
     Random::InitState(static_cast<int32_t>(Clock::TickCount()));
     KeyValueStore::SetMain(KeyValueStore::OpenFolder(dataDir));
+    Application::SetDataDirectory(dataDir);
     Screen::SetSize(options->width.value_or(540), options->height.value_or(960));
     if (options->dpi)
         Screen::SetDpi(*options->dpi);

@@ -161,6 +161,12 @@ bool ProjectSettings::Parse(std::string_view text, std::string_view file, Projec
                 continue;
             }
             s.fixedTimestep = step;
+        } else if (key == "version" || key == "productName") {
+            if (!value.is_string() || value.get<std::string>().empty()) {
+                Warn(file, key, "expected a non-empty text");
+                continue;
+            }
+            (key == "version" ? s.version : s.productName) = value.get<std::string>();
         } else if (key == "queriesHitTriggers") {
             if (!value.is_boolean()) {
                 Warn(file, key, "expected true or false");

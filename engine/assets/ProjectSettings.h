@@ -1,7 +1,8 @@
 // The project-wide settings authored in game/project.json: the scene list in
 // build-index order (the first is the start scene), the names of the 32
 // layers, which layer pairs collide, the tags, world gravity, the fixed time
-// step and whether queries hit triggers by default.
+// step, whether queries hit triggers by default, and the product's name and
+// version.
 //
 // The application loads them once at start (Load), the physics and the app
 // read Current(). Without a project file the defaults below hold: layer 0 is
@@ -34,6 +35,9 @@ struct ProjectSettings {
     float fixedTimestep = 0.02f;
     // Whether physics queries report trigger colliders unless told otherwise.
     bool queriesHitTriggers = true;
+    // The release's version and the product's name, as the store shows them.
+    std::string version = "1.0";
+    std::string productName = "getaway";
 
     ProjectSettings();
 

@@ -406,6 +406,11 @@ Asset* Resources::LoadAsset(std::string_view path) {
     return LoadKind(path, Kind::Any);
 }
 
+bool Resources::ExistsKind(std::string_view path, Kind kind) {
+    std::string rel, error;
+    return ResourcesAccess::Resolve(path, kind, rel, error);
+}
+
 std::vector<Asset*> Resources::LoadAllKind(std::string_view folder, Kind kind) {
     std::vector<Asset*> out;
     std::string clean, error;

@@ -67,6 +67,12 @@ public:
     static T* Load(std::string_view path);
     // Whatever the file is.
     static Asset* LoadAsset(std::string_view path);
+    // Whether a file of T's kind answers `path`, without loading or logging
+    // anything (for optional files whose absence is not an error).
+    template <class T>
+    static bool Exists(std::string_view path) {
+        return ExistsKind(path, KindFor<T>());
+    }
 
     // Every asset of type T under a folder and its subfolders, ordered by
     // path ("" is the whole resources folder). Files that fail to load are
@@ -86,6 +92,7 @@ private:
     enum class Kind { Any, Tuning, Template, Text };
     static Asset* LoadKind(std::string_view path, Kind kind);
     static std::vector<Asset*> LoadAllKind(std::string_view folder, Kind kind);
+    static bool ExistsKind(std::string_view path, Kind kind);
     template <class T>
     static constexpr Kind KindFor() {
         if constexpr (std::is_same_v<T, TextAsset>) {

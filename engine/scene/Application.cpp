@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/ProjectSettings.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Lifecycle.h"
 #include "engine/scene/SceneManager.h"
@@ -31,6 +32,7 @@ struct RunState {
     bool paused = false;
     bool focused = true;
     bool preLoadDone = false;
+    std::filesystem::path dataDirectory;
 };
 
 RunState& State() {
@@ -125,6 +127,22 @@ bool Application::isFocused() {
 
 void Application::AddPauseHook(std::function<void(bool)> hook) {
     Hooks().pauseHooks.push_back(std::move(hook));
+}
+
+const std::string& Application::version() {
+    return ProjectSettings::Current().version;
+}
+
+const std::string& Application::productName() {
+    return ProjectSettings::Current().productName;
+}
+
+const std::filesystem::path& Application::DataDirectory() {
+    return State().dataDirectory;
+}
+
+void Application::SetDataDirectory(std::filesystem::path folder) {
+    State().dataDirectory = std::move(folder);
 }
 
 void Application::AddPreLoadHook(std::function<void()> hook) {

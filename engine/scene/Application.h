@@ -19,10 +19,16 @@
 //   static initialisation) run once per application run, before the first
 //   scene loads.
 //
+// - version() and productName() come from the project settings;
+//   DataDirectory() is set by the game's start-up and cleared by a new
+//   application run.
+//
 // Main thread only.
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <string>
 
 namespace engine {
 
@@ -42,6 +48,15 @@ public:
     // Called with the new state on every pause change, before the
     // components hear of it.
     static void AddPauseHook(std::function<void(bool paused)> hook);
+
+    // The release's version and the product's name (project settings).
+    static const std::string& version();
+    static const std::string& productName();
+
+    // The data folder in use (the saved keys and the stand-ins' files live
+    // there); empty when the run has none, as in tests that set none.
+    static const std::filesystem::path& DataDirectory();
+    static void SetDataDirectory(std::filesystem::path folder);
 
     static void AddPreLoadHook(std::function<void()> hook);
     // Runs the pre-load hooks if they have not run in this application run.

@@ -946,4 +946,28 @@ Component* FindObjectOfType(const std::function<bool(Component&)>& isT, bool inc
     return nullptr;
 }
 
+namespace {
+SceneObject* FindActiveByName(SceneObject& o, std::string_view name) {
+    if (!o.IsAlive() || o.IsBeingDestroyed() || !o.activeInHierarchy())
+        return nullptr;
+    if (o.name() == name)
+        return &o;
+    for (std::size_t i = 0; i < o.childCount(); ++i) {
+        if (SceneObject* found = FindActiveByName(o.childAt(i), name))
+            return found;
+    }
+    return nullptr;
+}
+}  // namespace
+
+SceneObject* FindObjectByName(std::string_view name) {
+    for (Scene* scene : {S().active.get(), S().persistent.get()}) {
+        for (SceneObject* root : scene->rootObjects()) {
+            if (SceneObject* found = FindActiveByName(*root, name))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace engine

@@ -152,6 +152,11 @@ T* FindObjectOfType(bool includeInactive = false) {
 template <class T>
 std::vector<T*> FindObjectsOfType(bool includeInactive = false);
 
+// The first object named `name` that is active in hierarchy, searching the
+// active scene and then the persistent one, each root tree in pre-order;
+// null when none is.
+SceneObject* FindObjectByName(std::string_view name);
+
 }  // namespace engine
 
 #include "engine/scene/Scene.h"

@@ -50,6 +50,26 @@ public:
     int Second() const;
     int Millisecond() const;
 
+    // 100-nanosecond ticks since 0001-01-01T00:00:00 of the proleptic
+    // Gregorian calendar, counted on the wall clock at this offset (so local
+    // ticks of the same instant differ from UTC ticks by the offset). Always
+    // a whole number of milliseconds.
+    static constexpr std::int64_t kTicksPerMillisecond = 10'000;
+    static constexpr std::int64_t kUnixEpochTicks = 621'355'968'000'000'000;
+    constexpr std::int64_t Ticks() const {
+        return (unixMillis_ + std::int64_t{offsetMinutes_} * 60'000) * kTicksPerMillisecond +
+               kUnixEpochTicks;
+    }
+    // The instant whose wall clock at `offsetMinutes` reads `ticks`
+    // (sub-millisecond ticks are dropped, rounding towards the past).
+    static constexpr DateTime FromTicks(std::int64_t ticks, std::int32_t offsetMinutes = 0) {
+        std::int64_t sinceUnix = ticks - kUnixEpochTicks;
+        std::int64_t millis = sinceUnix / kTicksPerMillisecond;
+        if (sinceUnix % kTicksPerMillisecond < 0)
+            --millis;
+        return FromUnixMillis(millis - std::int64_t{offsetMinutes} * 60'000, offsetMinutes);
+    }
+
     // "2000-01-01T00:00:00Z", "2024-05-01T10:00:00+02:00"; milliseconds are
     // written (".250") only when not zero.
     std::string ToIso8601() const;
