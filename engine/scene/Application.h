@@ -18,7 +18,6 @@
 // - Pre-load hooks (ENGINE_PRE_LOAD_HOOK or AddPreLoadHook, registered at
 //   static initialisation) run once per application run, before the first
 //   scene loads.
-//
 // - version() and productName() come from the project settings;
 //   DataDirectory() is set by the game's start-up and cleared by a new
 //   application run.

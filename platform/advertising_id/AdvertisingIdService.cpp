@@ -8,9 +8,9 @@
 #include <random>
 #include <system_error>
 
-#include "engine/app/Application.h"
 #include "engine/base/Log.h"
 #include "engine/scene/AppStatic.h"
+#include "engine/scene/Application.h"
 
 namespace platform {
 namespace {

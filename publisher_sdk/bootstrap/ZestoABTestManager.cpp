@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "engine/app/Application.h"
 #include "engine/math/Random.h"
 #include "engine/scene/AppStatic.h"
+#include "engine/scene/Application.h"
 #include "engine/scene/Lifecycle.h"
 #include "engine/time/Clock.h"
 #include "publisher_sdk/bootstrap/ZestoSDKLog.h"

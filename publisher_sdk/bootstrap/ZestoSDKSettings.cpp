@@ -5,9 +5,9 @@
 
 #include <pugixml.hpp>
 
-#include "engine/app/Application.h"
 #include "engine/assets/Resources.h"
 #include "engine/scene/AppStatic.h"
+#include "engine/scene/Application.h"
 #include "engine/scene/TypeRegistry.h"
 #include "publisher_sdk/bootstrap/XmlUtility.h"
 #include "publisher_sdk/bootstrap/ZestoABTestManager.h"

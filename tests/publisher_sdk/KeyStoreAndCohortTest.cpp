@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "engine/app/Application.h"
 #include "engine/base/Log.h"
 #include "engine/math/Random.h"
+#include "engine/scene/Application.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/TestWorld.h"
 #include "engine/storage/KeyValueStore.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "SdkTestSupport.h"
-#include "engine/app/Application.h"
 #include "engine/base/Log.h"
+#include "engine/scene/Application.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/TestWorld.h"
 #include "platform/editor/EditorSwitch.h"

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <random>
 
-#include "engine/app/Application.h"
 #include "engine/base/Log.h"
 #include "engine/math/Random.h"
+#include "engine/scene/Application.h"
 #include "engine/scene/TestWorld.h"
 
 namespace platform {
