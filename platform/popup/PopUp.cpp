@@ -20,6 +20,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "platform/ads/MediationSdk.h"
 
 ENGINE_REGISTER_COMPONENT(platform::PopUpHost, engine::Behaviour);
 ENGINE_REGISTER_COMPONENT(platform::PopUpAnswerOnClick, engine::Behaviour);
@@ -47,17 +48,8 @@ Statics& S() {
     return *statics;
 }
 
-std::vector<std::function<bool()>>& WaitConditions() {
-    static std::vector<std::function<bool()>> conditions;
-    return conditions;
-}
-
 bool HeldBack() {
-    for (const auto& isShowing : WaitConditions()) {
-        if (isShowing())
-            return true;
-    }
-    return false;
+    return MediationSdk::Instance().IsFullScreenAdShowing();
 }
 
 engine::RectTransform* AddRect(engine::SceneObject& o, engine::Rect anchors) {
@@ -160,10 +152,6 @@ bool PopUp::IsShowing() {
 
 const std::vector<PopUpRequest>& PopUp::Requests() {
     return S().requests;
-}
-
-void PopUp::AddWaitCondition(std::function<bool()> isShowing) {
-    WaitConditions().push_back(std::move(isShowing));
 }
 
 void PopUpHost::Update() {

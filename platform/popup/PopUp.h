@@ -9,16 +9,15 @@
 // the active object named goName (found then; a warning when there is none).
 //
 // One dialog shows at a time: a dialog asked for while another shows, or
-// while anything registered with AddWaitCondition is on screen (a full-screen
-// advertisement placeholder, say), waits in order and shows in the first
-// frame where nothing holds it back.
+// while a full-screen advertisement placeholder is on screen, waits in order
+// and shows in the first frame where nothing holds it back. The placeholder
+// is drawn above the dialog, so one that opens over a dialog covers it.
 //
 // The dialog lives on a host object that survives scene loads, made on the
 // first request of a run. Every request is recorded for tests. Main thread
 // only.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,7 +37,8 @@ public:
     // left.
     static constexpr engine::Rect kYesButton{0.53f, 0.36f, 0.32f, 0.07f};
     static constexpr engine::Rect kNoButton{0.15f, 0.36f, 0.32f, 0.07f};
-    static constexpr int kSortingOrder = 32000;
+    // Above the game's canvases, below a full-screen advertisement.
+    static constexpr int kSortingOrder = 31500;
 
     static void ShowDialogPopup(std::string title, std::string message, std::string yes,
                                 std::string no, std::string goName, std::string goMethod);
@@ -47,10 +47,6 @@ public:
     static bool IsShowing();
     // Requests made in this run, in order.
     static const std::vector<PopUpRequest>& Requests();
-
-    // While `isShowing` returns true a waiting dialog stays queued.
-    // Registrations are kept for the process (static registration works).
-    static void AddWaitCondition(std::function<bool()> isShowing);
 };
 
 // The host of the dialogs: shows the next waiting dialog, reads Escape and

@@ -13,6 +13,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/TestWorld.h"
 #include "engine/scene/TypeRegistry.h"
+#include "platform/ads/MediationSdk.h"
 
 namespace platform_test {
 
@@ -106,20 +107,23 @@ TEST_F(PopUpTest, ATapOnThePanelDoesNotDismiss) {
     EXPECT_TRUE(probe->answers.empty());
 }
 
-TEST_F(PopUpTest, ASecondDialogWaitsForTheFirstAndForWaitConditions) {
-    static bool adShowing = false;
-    static const bool registered = [] {
-        PopUp::AddWaitCondition([] { return adShowing; });
-        return true;
-    }();
-    (void)registered;
-    adShowing = true;
+TEST_F(PopUpTest, ADialogWaitsForAFullScreenAdAndASecondDialogForTheFirst) {
+    MediationSdk& ads = MediationSdk::Instance();
+    ads.settings.loadDelay = 0;
+    ads.LoadInterstitial("i");
+    world.Step();
+    ASSERT_TRUE(ads.IsInterstitialReady("i"));
+    ads.ShowInterstitial("i");
+    world.Step();
+    ASSERT_TRUE(ads.IsFullScreenAdShowing());
     Show("first");
     world.Step();
     EXPECT_FALSE(PopUp::IsShowing());  // held back by the placeholder
-    adShowing = false;
+    Tap(Centre(MediationSdk::kClosePlace));
+    ASSERT_FALSE(ads.IsFullScreenAdShowing());
     world.Step();
     EXPECT_TRUE(PopUp::IsShowing());
+    EXPECT_TRUE(probe->answers.empty());  // the tap on the ad was not the dialog's
     Show("second");
     Key("escape");
     EXPECT_TRUE(PopUp::IsShowing());  // the second one, at once
