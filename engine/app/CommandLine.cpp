@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "engine/base/QuoteInput.h"
 #include "engine/math/NumberFormat.h"
 #include "engine/time/Clock.h"
 
@@ -11,8 +12,9 @@ namespace engine {
 std::string CommandLine::Usage() {
     return "usage: getaway [options]\n"
            "  --headless             no visible window, simulated clocks, frames of 1/60 s\n"
-           "  --data-dir DIR         where progress and logs are written\n"
-           "                         (default $XDG_DATA_HOME/getaway/)\n"
+           "  --data-dir DIR         where progress is saved, one game at a time\n"
+           "                         (default $XDG_DATA_HOME/getaway/); the log goes to\n"
+           "                         standard error\n"
            "  --game-dir DIR         the authored data (default: the source tree's game/)\n"
            "  --scene NAME           start this scene instead of the first one\n"
            "  --seed N               random seed (default 0 when headless)\n"
@@ -35,8 +37,10 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        // A value never starts with "--": that is the next option, and
+        // taking it as a folder or a name would hide the mistake.
         auto value = [&](std::string& out) {
-            if (i + 1 >= args.size())
+            if (i + 1 >= args.size() || args[i + 1].starts_with("--"))
                 return false;
             out = args[++i];
             return true;
@@ -101,7 +105,7 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
                 return fail("--screenshot needs a file name");
             c.screenshot = v;
         } else {
-            return fail("unknown option: " + a);
+            return fail("unknown option: " + QuoteInput(a));
         }
     }
     if ((c.width.has_value()) != (c.height.has_value())) {

@@ -22,6 +22,7 @@
 #include "engine/assets/Resources.h"
 #include "engine/assets/SceneFile.h"
 #include "engine/base/Log.h"
+#include "engine/base/QuoteInput.h"
 #include "engine/input/Input.h"
 #include "engine/input/RecordedInput.h"
 #include "engine/input/Screen.h"
@@ -100,7 +101,7 @@ int RunGame(const std::vector<std::string>& args, const std::string& defaultGame
     std::string startScene =
         options->scene ? *options->scene : ProjectSettings::SceneName(project.scenes.front());
     if (!SceneListed(startScene)) {
-        return Refuse(2, "no scene named \"" + startScene + "\" in project.json");
+        return Refuse(2, "no scene named " + QuoteInput(startScene) + " in project.json");
     }
 
     std::unique_ptr<RecordedInput> recording;

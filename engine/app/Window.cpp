@@ -11,11 +11,12 @@
 #include <string_view>
 #include <thread>
 
-#include "engine/scene/Application.h"
 #include "engine/base/Log.h"
 #include "engine/input/Input.h"
 #include "engine/input/SdlInput.h"
+#include "engine/render/GlDriverLeaks.h"
 #include "engine/render/GlRenderBackend.h"
+#include "engine/scene/Application.h"
 #include "engine/time/Clock.h"
 
 namespace engine {
@@ -150,8 +151,10 @@ bool Window::CreateWindowAndContext(const WindowOptions& options, int width, int
             continue;
         }
         context_ = SDL_GL_CreateContext(window_);
-        if (context_ && SDL_GL_MakeCurrent(window_, context_) == 0)
+        if (context_ && SDL_GL_MakeCurrent(window_, context_) == 0) {
+            KeepGlDriverLoadedForLeakCheck();
             return true;
+        }
         error = std::string("cannot create a GL context: ") + SDL_GetError();
         DestroyWindowAndContext();
     }

@@ -4,11 +4,13 @@
 #include "engine/input/RecordedInput.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <utility>
 
+#include "engine/base/QuoteInput.h"
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
 #include "engine/math/NumberFormat.h"
@@ -75,10 +77,6 @@ bool ParseFraction(std::string_view text, float& out) {
     return true;
 }
 
-std::string Quoted(std::string_view s) {
-    return "\"" + std::string(s) + "\"";
-}
-
 // Parses one line's tokens after the time. Returns an error message, or an
 // empty string with `event` set.
 class LineParser {
@@ -97,7 +95,7 @@ public:
             return MouseMove(t, event);
         if (kind == "app")
             return App(t, event);
-        return "unknown event " + Quoted(kind) + " (touch, key, mouse, mousemove or app)";
+        return "unknown event " + QuoteInput(kind) + " (touch, key, mouse, mousemove or app)";
     }
 
 private:
@@ -111,9 +109,9 @@ private:
 
     static std::string Position(std::string_view x, std::string_view y, Vector2& out) {
         if (!ParseFraction(x, out.x))
-            return "x " + Quoted(x) + " is not a fraction of the screen from 0 to 1";
+            return "x " + QuoteInput(x) + " is not a fraction of the screen from 0 to 1";
         if (!ParseFraction(y, out.y))
-            return "y " + Quoted(y) + " is not a fraction of the screen from 0 to 1";
+            return "y " + QuoteInput(y) + " is not a fraction of the screen from 0 to 1";
         return "";
     }
 
@@ -122,7 +120,7 @@ private:
             return e;
         TouchEvent touch;
         if (!ParseInt(t[2], touch.source))
-            return "touch id " + Quoted(t[2]) + " is not an integer";
+            return "touch id " + QuoteInput(t[2]) + " is not an integer";
         std::string_view phase = t[3];
         if (phase == "began")
             touch.kind = TouchEvent::Kind::Down;
@@ -133,7 +131,8 @@ private:
         else if (phase == "canceled")
             touch.kind = TouchEvent::Kind::Cancel;
         else
-            return "unknown touch phase " + Quoted(phase) + " (began, moved, ended or canceled)";
+            return "unknown touch phase " + QuoteInput(phase) +
+                   " (began, moved, ended or canceled)";
         if (auto e = Position(t[4], t[5], touch.position); !e.empty())
             return e;
         std::string id(t[2]);
@@ -158,7 +157,7 @@ private:
         else if (t[2] == "up")
             key.down = false;
         else
-            return "unknown key action " + Quoted(t[2]) + " (down or up)";
+            return "unknown key action " + QuoteInput(t[2]) + " (down or up)";
         key.name = Input::NormalizeKeyName(t[3]);
         event = std::move(key);
         return "";
@@ -175,13 +174,13 @@ private:
         else if (t[2] == "middle")
             m.button = 2;
         else
-            return "unknown mouse button " + Quoted(t[2]) + " (left, right or middle)";
+            return "unknown mouse button " + QuoteInput(t[2]) + " (left, right or middle)";
         if (t[3] == "down")
             m.down = true;
         else if (t[3] == "up")
             m.down = false;
         else
-            return "unknown mouse action " + Quoted(t[3]) + " (down or up)";
+            return "unknown mouse action " + QuoteInput(t[3]) + " (down or up)";
         if (auto e = Position(t[4], t[5], m.position); !e.empty())
             return e;
         event = m;
@@ -206,7 +205,7 @@ private:
         else if (t[2] == "resume")
             event = AppEvent{false};
         else
-            return "unknown app action " + Quoted(t[2]) + " (pause or resume)";
+            return "unknown app action " + QuoteInput(t[2]) + " (pause or resume)";
         return "";
     }
 
@@ -226,7 +225,8 @@ std::unique_ptr<RecordedInput> RecordedInput::Parse(std::string_view text, std::
     LineParser parser(touchesDown);
     double lastTime = 0;
     int number = 0;
-    std::size_t start = 0;
+    // Editors on some systems start a text file with a byte-order mark.
+    std::size_t start = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     while (start <= text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string_view::npos)
@@ -244,9 +244,9 @@ std::unique_ptr<RecordedInput> RecordedInput::Parse(std::string_view text, std::
         Line line;
         line.lineNumber = number;
         if (!ParseSeconds(tokens[0], line.time))
-            return fail("time " + Quoted(tokens[0]) + " is not a number of seconds");
+            return fail("time " + QuoteInput(tokens[0]) + " is not a number of seconds");
         if (line.time < lastTime) {
-            return fail("time " + std::string(tokens[0]) + " is before the previous line's");
+            return fail("time " + QuoteInput(tokens[0]) + " is before the previous line's");
         }
         if (tokens.size() < 2)
             return fail("missing event after the time");
@@ -260,6 +260,11 @@ std::unique_ptr<RecordedInput> RecordedInput::Parse(std::string_view text, std::
 }
 
 std::unique_ptr<RecordedInput> RecordedInput::Load(const std::string& path, std::string& error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = path + ": is a folder, not a recording";
+        return nullptr;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         error = path + ": cannot be read";

@@ -6,8 +6,10 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <string>
 
 #include "engine/base/Log.h"
+#include "engine/base/WriteFileAtomically.h"
 #include "engine/render/Material.h"
 #include "engine/scene/Frame.h"
 #include "engine/scene/TestWorld.h"
@@ -108,9 +110,16 @@ bool WriteScreenshot(const std::string& path) {
         Log::Error("screenshot " + path + " : no frame has been rendered yet");
         return false;
     }
-    if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(),
-                        image.width * 4)) {
-        Log::Error("screenshot " + path + " : cannot write the file");
+    std::string png;
+    auto append = [](void* out, void* data, int size) {
+        static_cast<std::string*>(out)->append(static_cast<const char*>(data),
+                                               static_cast<std::size_t>(size));
+    };
+    std::string error = "cannot encode the image";
+    if (!stbi_write_png_to_func(append, &png, image.width, image.height, 4, image.rgba.data(),
+                                image.width * 4) ||
+        !WriteFileAtomically(path, png, error)) {
+        Log::Error("screenshot " + path + " : " + error);
         return false;
     }
     Log::Info("screenshot written to " + path);

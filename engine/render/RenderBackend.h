@@ -70,8 +70,9 @@ public:
     bool ReadFrame(FrameImage&) override { return false; }
 };
 
-// Reads back the last rendered frame and writes it to `path` as a PNG.
-// False, with an error logged, when the active back end draws no pixels,
+// Reads back the last rendered frame and writes it to `path` as a PNG, whole
+// or not at all (see WriteFileAtomically). False, with an error naming the
+// path and the reason logged, when the active back end draws no pixels,
 // nothing was rendered yet or the file cannot be written.
 bool WriteScreenshot(const std::string& path);
 

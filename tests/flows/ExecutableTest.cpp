@@ -31,17 +31,33 @@ TEST(Executable, RefusesBadOptionsAndInputWithStatusTwo) {
         {{"--headless", "--input", bad.string()}, "line 2"},
         {{"--headless", "--input", backwards.string()}, "line 2"},
         {{"--headless", "--scene", "no-such-scene"}, "no-such-scene"},
+        {{"--headless", "--input", dir.path().string()}, "is a folder"},
+        {{"--data-dir", "--headless"}, "--data-dir needs a value"},
+        // Raw bytes are escaped and a long token cut short.
+        {{"--headless", "--\x1b[2J\xff" + std::string(100000, 'x')},
+         "unknown option: \"--\\x1b[2J\\xff" + std::string(33, 'x') + "\"...\n"},
+        {{"--headless", "--scene", "\xef\xbb\xbfstart"}, "\"\\xef\\xbb\\xbfstart\""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.back());
+        SCOPED_TRACE(c.mentions);
         TempDir data;
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"--data-dir", (data.path() / "d").string()});
         RunResult r = RunGetaway(args);
         EXPECT_EQ(r.status, 2) << r.output;
-        EXPECT_NE(r.output.find(c.mentions), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(c.mentions), std::string::npos) << r.output.substr(0, 2000);
+        EXPECT_LT(r.output.size(), 4000u);
         EXPECT_FALSE(std::filesystem::exists(data.path() / "d"));  // nothing written
     }
+}
+
+TEST(Executable, HelpSaysWhatTheDataFolderHolds) {
+    RunResult r = RunGetaway({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find("where progress is saved"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("the log goes to\n                         standard error"),
+              std::string::npos)
+        << r.output;
 }
 
 TEST(Executable, AMissingGameFolderExitsWithOne) {

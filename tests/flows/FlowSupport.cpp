@@ -43,11 +43,11 @@ std::string Quote(const std::string& s) {
 }  // namespace
 
 std::string GetawayCommand(const std::vector<std::string>& args) {
-    // Mesa's software path for repeatable pixels; its driver leaks at exit,
-    // so the sanitizer's leak check is off for the game process only.
+    // Mesa's software path for repeatable pixels. The leak check stays on:
+    // the game carries its own suppressions for the driver's leftovers.
     std::string command =
         "__EGL_VENDOR_LIBRARY_FILENAMES=/usr/share/glvnd/egl_vendor.d/50_mesa.json "
-        "LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 ASAN_OPTIONS=detect_leaks=0 " +
+        "LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 " +
         Quote(GETAWAY_BINARY);
     for (const auto& a : args)
         command += " " + Quote(a);
@@ -55,10 +55,11 @@ std::string GetawayCommand(const std::vector<std::string>& args) {
 }
 
 RunResult RunGetaway(const std::vector<std::string>& args) {
-    std::string command = GetawayCommand(args);
-    for (const auto& a : args)
-        command += " " + Quote(a);
-    command += " 2>&1";
+    return RunCommand(GetawayCommand(args));
+}
+
+RunResult RunCommand(const std::string& shellCommand) {
+    std::string command = shellCommand + " 2>&1";
     RunResult result;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)

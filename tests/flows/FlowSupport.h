@@ -27,6 +27,8 @@ private:
 };
 
 RunResult RunGetaway(const std::vector<std::string>& args);
+// Runs a shell command line (built from GetawayCommand, say) the same way.
+RunResult RunCommand(const std::string& shellCommand);
 // The shell command that runs the game with `args` (quoted), for tests that
 // start it themselves.
 std::string GetawayCommand(const std::vector<std::string>& args);

@@ -67,6 +67,42 @@ TEST(RenderFlow, AScreenshotTimeAfterTheEndIsRefused) {
     EXPECT_EQ(r.status, 2) << r.output;
 }
 
+// A screenshot is written whole under its name or not at all, and a failure
+// is the run's failure, with the path and the reason.
+TEST(RenderFlow, AScreenshotThatCannotBeWrittenFailsTheRunAndLeavesNoFile) {
+    TempDir dir;
+    auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            names.push_back(entry.path().filename().string());
+        return names;
+    };
+    const std::vector<std::string> before = files();
+    struct Case {
+        std::string shot;
+        std::string shellPrefix;
+    };
+    const Case cases[] = {
+        {"/dev/full", ""},
+        {(dir.path() / "missing" / "shot.png").string(), ""},
+        // A file-size limit makes the write come up short (with the signal
+        // ignored, write() reports it).
+        {(dir.path() / "shot.png").string(), "trap '' XFSZ; ulimit -f 8; "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shot);
+        RunResult r = RunCommand(c.shellPrefix + GetawayCommand({"--headless", "--frames", "2",
+                                                                 "--screenshot", c.shot}));
+        if (r.output.find("no GL context") != std::string::npos)
+            GTEST_SKIP() << "no GL here: " << r.output;
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_EQ(r.output.find("screenshot written"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("screenshot " + c.shot + " : "), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("could not write " + c.shot), std::string::npos) << r.output;
+        EXPECT_EQ(files(), before);  // no partial file, under any name
+    }
+}
+
 TEST(RenderFlow, TheWindowedGameOpensItsWindowAndDrawsFrames) {
     testsupport::XvfbDisplay xvfb;
     std::string why;

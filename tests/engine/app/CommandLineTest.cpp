@@ -68,5 +68,26 @@ TEST(CommandLine, RejectsMalformedOptions) {
     }
 }
 
+// The next option is never taken for a value: each option refuses it with
+// its own message.
+TEST(CommandLine, AValueThatIsAnOptionIsRefused) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--data-dir", "--headless"}, "--data-dir needs a value"},
+        {{"--input", "--frames", "2"}, "--input needs a value"},
+        {{"--screenshot", "--headless"}, "--screenshot needs a file name"},
+        {{"--seed", "--headless"}, "--seed needs a whole number"},
+    };
+    for (const auto& [args, message] : cases) {
+        std::string error;
+        SCOPED_TRACE(message);
+        EXPECT_FALSE(CommandLine::Parse(args, error));
+        EXPECT_EQ(error, message);
+    }
+    std::string error;
+    auto negative = CommandLine::Parse({"--seed", "-5"}, error);
+    ASSERT_TRUE(negative) << error;
+    EXPECT_EQ(negative->seed, -5);
+}
+
 }  // namespace
 }  // namespace engine

@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"0,5 key down a", "line 1: time \"0,5\""},
         Malformed{"0 key down a\n.5x key up a", "line 2: time \".5x\""},
         Malformed{"0.1", "line 1: missing event"},
-        Malformed{"0.5 key down a\r\n\r\n0.4 key up a", "line 3: time 0.4 is before"},
+        Malformed{"0.5 key down a\r\n\r\n0.4 key up a", "line 3: time \"0.4\" is before"},
         Malformed{"0.1 touch x began 0.5 0.5", "line 1: touch id \"x\""},
         Malformed{"0.1 touch 1 pressed 0.5 0.5", "line 1: unknown touch phase \"pressed\""},
         Malformed{"0.1 touch 1 began 1.5 0.5", "line 1: x \"1.5\""},
@@ -121,11 +121,33 @@ TEST_F(RecordedInputPlayback, LongRecordingsKeepTheirFramesAndUseTheCurrentScree
     EXPECT_EQ(Input::GetTouch(0).fingerId, 0);
 }
 
+TEST(RecordedInputParse, SkipsAByteOrderMarkAtTheStartOnly) {
+    std::string error;
+    auto recording = RecordedInput::Parse(
+        "\xEF\xBB\xBF"
+        "0.5 key down a\n",
+        error);
+    ASSERT_TRUE(recording) << error;
+    ASSERT_EQ(recording->lines().size(), 1u);
+    EXPECT_EQ(recording->lines()[0].time, 0.5);
+
+    EXPECT_FALSE(
+        RecordedInput::Parse("0 key down a\n\xEF\xBB\xBF"
+                             "0.5 key up a\n",
+                             error));
+    EXPECT_EQ(error,
+              "line 2: time \"\\xef\\xbb\\xbf"
+              "0.5\" is not a number of seconds");
+}
+
 TEST(RecordedInputLoad, ErrorsNameTheFile) {
     std::string error;
     const std::string missing = "/nonexistent/recording.txt";
     EXPECT_EQ(RecordedInput::Load(missing, error), nullptr);
     EXPECT_EQ(error, missing + ": cannot be read");
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    EXPECT_EQ(RecordedInput::Load(folder, error), nullptr);
+    EXPECT_EQ(error, folder + ": is a folder, not a recording");
 
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() /
