@@ -300,6 +300,18 @@ void DynamicsWorld::solveConstraints(btContactSolverInfo& info) {
         c.bs->capIndex = -1;
 }
 
+void DynamicsWorld::updateAabbs() {
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+        btCollisionObject* o = m_collisionObjects[i];
+        int flags = o->getCollisionFlags();
+        if ((flags & btCollisionObject::CF_STATIC_OBJECT) &&
+            !(flags & btCollisionObject::CF_KINEMATIC_OBJECT))
+            continue;
+        if (m_forceUpdateAllAabbs || o->isActive())
+            updateSingleAabb(o);
+    }
+}
+
 void DynamicsWorld::integrateTransforms(btScalar dt) {
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
         btRigidBody* body = m_nonStaticRigidBodies[i];
@@ -349,6 +361,10 @@ Vector3& PhysicsWorld::Gravity() {
 }
 
 PhysicsWorld::PhysicsWorld() {
+    Transform::SetStaleWorldPoseHook([](const Transform& t) {
+        if (PhysicsWorld* w = Current())
+            w->StaticMoved(t);
+    });
     const ProjectSettings& settings = ProjectSettings::Current();
     matrix_ = settings.collisionMatrix;
     queriesHitTriggers_ = settings.queriesHitTriggers;
@@ -438,6 +454,7 @@ void PhysicsWorld::Add(Collider& c) {
     cs->layer = c.sceneObject().layer();
     colliders_.push_back(cs.get());
     c.state_ = std::move(cs);
+    collidersPending_ = true;
     ownersDirty_ = true;
     flushNeeded_ = true;
 }
@@ -483,6 +500,22 @@ void PhysicsWorld::Release(ColliderState& cs) {
         cs.object.reset();
     }
     cs.placed = false;
+    collidersPending_ = true;
+    Watch(cs, false);
+}
+
+void PhysicsWorld::Watch(ColliderState& cs, bool watch) {
+    if (cs.watching == watch)
+        return;
+    cs.watching = watch;
+    Transform& t = cs.collider->transform();
+    if (watch) {
+        t.AddWatcher();
+        return;
+    }
+    t.RemoveWatcher();
+    if (!t.watched())
+        std::erase(movedStatic_, &t);
 }
 
 // --- Structure ------------------------------------------------------------------
@@ -511,7 +544,11 @@ void PhysicsWorld::Flush() {
             }
         }
     }
+    bool pending = collidersPending_;
+    collidersPending_ = false;
     for (ColliderState* cs : colliders_) {
+        if (!pending)
+            break;
         if (cs->built)
             continue;
         Release(*cs);
@@ -528,10 +565,13 @@ void PhysicsWorld::Flush() {
         if (bs->dirty)
             Rebuild(*bs);
     }
-    for (ColliderState* cs : colliders_) {
-        if (!cs->placed)
-            Place(*cs);
+    if (pending || collidersPending_) {
+        for (ColliderState* cs : colliders_) {
+            if (!cs->placed)
+                Place(*cs);
+        }
     }
+    collidersPending_ = false;
 }
 
 btTransform PhysicsWorld::ColliderWorldFrame(const ColliderState& cs) const {
@@ -548,6 +588,11 @@ const Transform* PhysicsWorld::StampStop(const ColliderState& cs) const {
 void PhysicsWorld::Place(ColliderState& cs) {
     cs.placed = true;
     cs.stamp.Capture(cs.collider->transform(), StampStop(cs));
+    if (!cs.owner) {
+        // Watched from a known pose on, so its next move is reported.
+        cs.collider->transform().rotation();
+        Watch(cs, true);
+    }
     cs.layer = cs.collider->sceneObject().layer();
     if (!cs.shape.shape || (cs.owner && !cs.trigger))
         return;
@@ -771,34 +816,56 @@ void PhysicsWorld::MarkInSync() {
     syncedLayers_ = SceneObject::layerChangeStamp();
 }
 
+void PhysicsWorld::SyncCollider(ColliderState& cs) {
+    const Transform& t = cs.collider->transform();
+    if (t.lossyScale() != cs.scale) {
+        cs.built = false;
+        collidersPending_ = true;
+    }
+    bool moved = !cs.stamp.Matches(t, StampStop(cs));
+    if (moved && FindOwner(*cs.collider) != cs.owner)
+        ownersDirty_ = true;
+    if (cs.collider->sceneObject().layer() != cs.layer) {
+        // Placed again, with the new layer, by the flush below.
+        Release(cs);
+        if (cs.owner)
+            cs.owner->dirty = true;
+    } else if (cs.owner) {
+        if (moved)
+            cs.owner->dirty = true;
+    } else if (moved) {
+        if (cs.object) {
+            cs.object->setWorldTransform(ColliderWorldFrame(cs));
+            world_->updateSingleAabb(cs.object.get());
+        }
+        cs.stamp.Capture(t, nullptr);
+    }
+}
+
 void PhysicsWorld::Sync(bool forStep) {
     if (!forStep && InSync())
         return;
     flushNeeded_ = true;
     Flush();
+    // Static colliders are looked at only when they moved (their transforms
+    // report it) or when some layer changed.
+    bool layersChanged = SceneObject::layerChangeStamp() != syncedLayers_;
+    std::swap(movedStatic_, movedScratch_);
+    movedStatic_.clear();
     for (ColliderState* cs : colliders_) {
-        const Transform& t = cs->collider->transform();
-        if (t.lossyScale() != cs->scale)
-            cs->built = false;
-        bool moved = !cs->stamp.Matches(t, StampStop(*cs));
-        if (moved && FindOwner(*cs->collider) != cs->owner)
-            ownersDirty_ = true;
-        if (cs->collider->sceneObject().layer() != cs->layer) {
-            // Placed again, with the new layer, by the flush below.
-            Release(*cs);
-            if (cs->owner)
-                cs->owner->dirty = true;
-        } else if (cs->owner) {
-            if (moved)
-                cs->owner->dirty = true;
-        } else if (moved) {
-            if (cs->object) {
-                cs->object->setWorldTransform(ColliderWorldFrame(*cs));
-                world_->updateSingleAabb(cs->object.get());
-            }
-            cs->stamp.Capture(t, nullptr);
+        if (cs->owner || !cs->watching || layersChanged)
+            SyncCollider(*cs);
+    }
+    for (const Transform* t : movedScratch_) {
+        const SceneObject& o = t->sceneObject();
+        for (std::size_t i = 0; i < o.componentCount(); ++i) {
+            auto* c = dynamic_cast<Collider*>(&o.componentAt(i));
+            ColliderState* cs = c ? StateOf(*c) : nullptr;
+            if (cs && cs->watching && !cs->owner)
+                SyncCollider(*cs);
         }
     }
+    movedScratch_.clear();
     MarkCodeMoves();
     for (BodyState* bs : bodies_) {
         if (bs->codeMoved && bs->rb->transform().lossyScale() != bs->scale)

@@ -156,6 +156,9 @@ struct ColliderState {
     Vector3 scale;
     int layer = 0;
     StampChain stamp;
+    // A static collider watches its transform, so only moved ones are
+    // looked at before a step.
+    bool watching = false;
 };
 
 inline uint64_t IdKey(ObjectId id) {
@@ -182,6 +185,9 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
     void solveConstraints(btContactSolverInfo& info) override;
+    // Static objects keep their bounds: the engine refreshes those of one
+    // it moves.
+    void updateAabbs() override;
 
 protected:
     void predictUnconstraintMotion(btScalar dt) override;
@@ -215,6 +221,7 @@ public:
     }
     void ShapeChanged(ColliderState& cs) {
         cs.built = false;
+        collidersPending_ = true;
         flushNeeded_ = true;
     }
     void BodyChanged(BodyState& bs) {
@@ -223,6 +230,8 @@ public:
     }
 
     void Flush();
+    // A watched static collider's transform whose world pose went stale.
+    void StaticMoved(const Transform& t) { movedStatic_.push_back(&t); }
     // Flush, then push what code moved; `forStep` also applies the moves
     // queued by MovePosition/MoveRotation.
     void Sync(bool forStep);
@@ -290,6 +299,9 @@ private:
     void PlaceTriggers(BodyState& bs);
     btTransform ColliderWorldFrame(const ColliderState& cs) const;
     const Transform* StampStop(const ColliderState& cs) const;
+    void Watch(ColliderState& cs, bool watch);
+    // What Sync does for one collider: scale, owner, layer and move checks.
+    void SyncCollider(ColliderState& cs);
     void ApplyMove(BodyState& bs);
     void ReadBack();
     // Bodies with parents before children, so that a nested body is written
@@ -378,11 +390,15 @@ private:
 
     std::vector<BodyState*> bodies_;
     std::vector<ColliderState*> colliders_;
+    // Transforms of static colliders moved since the last sync (may repeat).
+    std::vector<const Transform*> movedStatic_, movedScratch_;
     std::vector<BodyState*> ordered_;
     bool orderDirty_ = true;
     bool ownersDirty_ = false;
     // Whether Flush has anything to do.
     bool flushNeeded_ = false;
+    // Some collider may be unbuilt or unplaced (the flush then looks at all).
+    bool collidersPending_ = false;
     // The scene's change stamps when the world last matched the scene: a
     // query with nothing moved since needs no sync.
     uint64_t syncedTransforms_ = ~uint64_t{0};

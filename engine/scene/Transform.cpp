@@ -12,6 +12,7 @@ namespace engine {
 namespace {
 
 uint64_t g_anyChange = 0;
+void (*g_staleHook)(const Transform&) = nullptr;
 
 Vector3 SafeDivide(Vector3 v, Vector3 by) {
     auto d = [](float a, float b) { return b == 0.0f ? 0.0f : a / b; };
@@ -32,10 +33,16 @@ uint64_t Transform::anyChangeStamp() {
     return g_anyChange;
 }
 
+void Transform::SetStaleWorldPoseHook(void (*hook)(const Transform&)) {
+    g_staleHook = hook;
+}
+
 void Transform::InvalidateWorld() const {
     if (worldDirty_)
         return;
     worldDirty_ = true;
+    if (watchers_ > 0 && g_staleHook)
+        g_staleHook(*this);
     const SceneObject& o = sceneObject();
     for (std::size_t i = 0; i < o.childCount(); ++i)
         o.childAt(i).transform().InvalidateWorld();

@@ -70,6 +70,15 @@ public:
     void SetAsFirstSibling() { SetSiblingIndex(0); }
     void SetAsLastSibling();
 
+    // A watched transform calls the hook each time its world pose goes from
+    // known to stale (it moved, or a parent did). A pose is known once read,
+    // and a read of it reads every parent's, so no move goes unreported. The
+    // physics keeps its list of moved static colliders this way.
+    static void SetStaleWorldPoseHook(void (*hook)(const Transform&));
+    void AddWatcher() { ++watchers_; }
+    void RemoveWatcher() { --watchers_; }
+    bool watched() const { return watchers_ > 0; }
+
     uint32_t changeStamp() const { return changeStamp_; }
     // Bumped by every change of any transform (the physics rescans for code
     // moves only when it moved).
@@ -84,6 +93,7 @@ private:
     Quaternion localRotation_ = Quaternion::identity();
     Vector3 localScale_ = Vector3::one();
     uint32_t changeStamp_ = 0;
+    int watchers_ = 0;
 
     mutable bool worldDirty_ = true;
     mutable Vector3 worldPosition_;

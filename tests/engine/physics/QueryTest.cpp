@@ -392,6 +392,45 @@ TEST_F(QueryTest, OverlapsTestTheShapesThemselves) {
 
 // A query applies what changed since the last step: code moves, new
 // colliders, layer changes.
+// Static colliders are only looked at when their transforms report a move;
+// every way of moving one must reach the query, bounds included.
+TEST_F(QueryTest, StaticCollidersAreSeenWhereverTheyAreMoved) {
+    SceneObject* grand = SceneObject::Create("Grand");
+    SceneObject* parent = SceneObject::Create("Parent", &grand->transform());
+    BoxCollider* wall = MakeWall("Wall", {0, 0, 10});
+    wall->transform().SetParent(&parent->transform());
+    BoxCollider* twin = wall->sceneObject().AddComponent<BoxCollider>();
+    twin->SetCenter({0, 0, 3});
+    world.Step();
+    RaycastHit hit;
+    auto distance = [&] {
+        return Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, 1000) ? hit.distance : -1.0f;
+    };
+    EXPECT_NEAR(distance(), 9.5f, 1e-4f);
+    grand->transform().SetPosition({0, 0, -4});
+    EXPECT_NEAR(distance(), 5.5f, 1e-4f) << "a grandparent moved";
+    // Read in between (the pose is known again), then moved again.
+    parent->transform().SetLocalPosition({0, 0, 2});
+    EXPECT_NEAR(wall->transform().position().z, 8.0f, 1e-4f);
+    parent->transform().SetLocalPosition({0, 0, 6});
+    world.Step();
+    EXPECT_NEAR(distance(), 11.5f, 1e-4f) << "moved twice between steps";
+    grand->transform().SetLocalScale({1, 1, 2});
+    EXPECT_NEAR(distance(), 2 * 16 - 4 - 1.0f, 1e-3f) << "scaled by a parent (the shape grows)";
+    wall->transform().SetParent(nullptr);
+    wall->transform().SetPosition({0, 0, 30});
+    DestroyImmediate(twin);
+    world.Step();
+    EXPECT_NEAR(distance(), 29.0f, 1e-3f) << "taken out, moved, its twin gone";
+    Rigidbody* carrier = grand->AddComponent<Rigidbody>();
+    wall->transform().SetParent(&grand->transform());
+    world.Step();
+    EXPECT_EQ(wall->attachedRigidbody(), carrier);
+    DestroyImmediate(carrier);
+    wall->transform().SetPosition({0, 0, 50});
+    EXPECT_NEAR(distance(), 49.0f, 1e-3f) << "static again after its body went";
+}
+
 TEST_F(QueryTest, QueriesSeePendingChanges) {
     BoxCollider* wall = MakeWall("Wall", {0, 0, 10});
     Rigidbody* box = MakeBox({5, 0, 20});
