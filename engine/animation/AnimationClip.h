@@ -18,7 +18,8 @@
 //
 // A curve's `path` names a child below the animator's object ("" or absent:
 // the object itself; "A/B" a grandchild), `type` a registered component type
-// (qualified or bare name) and `field` one of its fields as the type's Fields
+// (qualified or bare name; the first component of that type or a type derived
+// from it is driven) and `field` one of its fields as the type's Fields
 // list names it, with `.x`/`.y`/`.z`/`.w` for a vector component, `.r`/`.g`/
 // `.b`/`.a` for a colour channel and `.name` for a field of a nested record.
 // float, double, int (rounded), bool (> 0.5 is true) and enum (rounded)

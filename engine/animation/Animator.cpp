@@ -384,6 +384,8 @@ struct AnimatorAccess {
                          std::initializer_list<AnimatorParameterType> types, const char* what) {
         const AnimatorController* c = Bind(a);
         int index = c ? c->FindParameter(name) : -1;
+        if (index >= static_cast<int>(a.impl_->values.size()))
+            index = -1;  // added to the controller after it was bound
         if (index < 0) {
             Warn(a, "parameter:" + std::string(name),
                  "parameter \"" + std::string(name) + "\" does not exist");
@@ -503,6 +505,8 @@ struct AnimatorAccess {
 
     static bool ConditionsHold(const Impl& m, const AnimatorTransition& t) {
         for (const AnimatorCondition& cond : t.conditions) {
+            if (cond.parameter >= static_cast<int>(m.values.size()))
+                return false;  // added to the controller after it was bound
             double v = m.values[cond.parameter];
             switch (cond.mode) {
                 case AnimatorConditionMode::If:

@@ -47,11 +47,30 @@ int AnimatorController::AddState(AnimatorState state) {
                      "\" : " + DebugName());
         return -1;
     }
+    if (state.speedParameter >= static_cast<int>(parameters_.size()) ||
+        (state.speedParameter >= 0 &&
+         parameters_[state.speedParameter].type != AnimatorParameterType::Float)) {
+        Log::Warning("AnimatorController : the speed parameter of \"" + state.name +
+                     "\" is not a float parameter : " + DebugName());
+        state.speedParameter = -1;
+    }
     states_.push_back(std::move(state));
     return static_cast<int>(states_.size()) - 1;
 }
 
 void AnimatorController::AddTransition(AnimatorTransition transition) {
+    auto isState = [&](int s) { return s >= 0 && s < static_cast<int>(states_.size()); };
+    bool valid = isState(transition.to) &&
+                 (transition.from == AnimatorTransition::kAnyState || isState(transition.from));
+    for (const AnimatorCondition& c : transition.conditions)
+        valid = valid && c.parameter >= 0 && c.parameter < static_cast<int>(parameters_.size());
+    if (!valid) {
+        Log::Warning(
+            "AnimatorController : a transition names a state or parameter it does not "
+            "have : " +
+            DebugName());
+        return;
+    }
     // Any-state transitions go before the others, each group in the order
     // added.
     if (transition.from == AnimatorTransition::kAnyState) {

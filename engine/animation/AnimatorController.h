@@ -113,8 +113,10 @@ public:
     int FindParameter(std::string_view name) const;
     int FindState(std::string_view name) const;
 
-    // Building in code (tests, benchmarks); names must be new. Return the
-    // index of what was added, or -1 (with a warning) for a duplicate name.
+    // Building in code (tests, benchmarks), before any animator uses the
+    // controller; names must be new. Return the index of what was added, or
+    // -1 (with a warning) for a duplicate name. A transition naming a state
+    // or parameter that is not there is refused with a warning.
     int AddParameter(std::string name, AnimatorParameterType type, float defaultValue = 0.0f);
     int AddState(AnimatorState state);
     void AddTransition(AnimatorTransition transition);
