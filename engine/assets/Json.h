@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,8 +13,14 @@ namespace engine::detail {
 using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
 
+// Lists and objects may nest this deep in authored data; deeper is an error.
+// Above twice the depth at which an object tree is cut (with a warning), so
+// that cut stays reachable.
+inline constexpr std::size_t kMaxAuthoredDepth = 1024;
+
 // Parses authored JSON text; on failure returns a discarded value and sets
-// `error` to the parser's message (with the byte position).
+// `error` to the parser's message (with the byte position), or for nesting
+// beyond kMaxAuthoredDepth, to where it goes too deep.
 Json ParseAuthoredJson(std::string_view text, std::string& error);
 
 // Reads a whole file; false when it cannot be read.

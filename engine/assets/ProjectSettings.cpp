@@ -4,6 +4,7 @@
 #include "engine/assets/ProjectSettings.h"
 
 #include <cmath>
+#include <limits>
 
 #include "engine/assets/Json.h"
 #include "engine/base/Log.h"
@@ -28,7 +29,7 @@ bool ReadFloat(const Json& v, float& out) {
     if (!v.is_number())
         return false;
     double d = v.get<double>();
-    if (!std::isfinite(d))
+    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
         return false;
     out = static_cast<float>(d);
     return true;

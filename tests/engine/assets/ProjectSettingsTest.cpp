@@ -60,6 +60,20 @@ TEST_F(ProjectSettingsTest, MalformedEntriesAreSkippedWithAWarning) {
     EXPECT_TRUE(s.scenes.empty());
 }
 
+TEST_F(ProjectSettingsTest, NumbersBeyondFloatRangeAreRefusedAndTheDefaultKept) {
+    for (const char* text : {R"({"gravity": [0, -1e39, 0], "fixedTimestep": 1e39})",
+                             R"({"gravity": [1e300, 0, 0], "fixedTimestep": -1e300})"}) {
+        SCOPED_TRACE(text);
+        dir.Write("project.json", text);
+        LogCapture log;
+        ASSERT_TRUE(ProjectSettings::Load(dir.path()));
+        EXPECT_TRUE(log.Contains(LogLevel::Warning, "key = gravity"));
+        EXPECT_TRUE(log.Contains(LogLevel::Warning, "key = fixedTimestep"));
+        EXPECT_EQ(ProjectSettings::Current().gravity, Vector3(0, -9.81f, 0));
+        EXPECT_FLOAT_EQ(ProjectSettings::Current().fixedTimestep, 0.02f);
+    }
+}
+
 TEST_F(ProjectSettingsTest, AnUnreadableFileKeepsTheSettingsInForce) {
     ProjectSettings custom;
     custom.fixedTimestep = 0.05f;

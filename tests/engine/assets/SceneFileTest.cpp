@@ -434,16 +434,47 @@ TEST_F(SceneFileTest, AFileThatIsNoSceneFailsBeforeTheRunningSceneIsTouched) {
 
 TEST_F(SceneFileTest, AnAbsurdlyDeepTreeIsCutWithOneWarning) {
     std::string deep;
-    for (int i = 0; i < 5000; ++i)
+    for (int i = 0; i < 300; ++i)
         deep += R"({"name": "N", "children": [)";
     deep += "{}";
-    for (int i = 0; i < 5000; ++i)
+    for (int i = 0; i < 300; ++i)
         deep += "]}";
     dir.Write("scenes/Deep.scene.json", "{\"objects\": [" + deep + "]}");
     LogCapture log;
     ASSERT_TRUE(LoadScene("scenes/Deep.scene.json")) << lastError;
     EXPECT_EQ(log.Count(LogLevel::Warning, "nested deeper than"), 1u);
     EXPECT_NE(Root("N"), nullptr);
+}
+
+// Deeper than any walk of the data may recurse: refused whole, naming the
+// file and where it goes too deep.
+TEST_F(SceneFileTest, NestingBeyondTheLimitIsALoadErrorNamingFileAndField) {
+    auto nested = [](int depth, const std::string& inner) {
+        return std::string(static_cast<std::size_t>(depth), '[') + inner +
+               std::string(static_cast<std::size_t>(depth), ']');
+    };
+    struct Case {
+        const char* file;
+        std::string text;
+        std::string at;
+    };
+    const Case cases[] = {
+        {"scenes/DeepRef.scene.json",
+         R"({"objects": [{"name": "A", "components": [{"type": "engine::testing::assets::AssetProbe",
+             "fields": {"peer": {"ref": )" +
+             nested(10000, "1") + "}}}]}]}",
+         "objects[0].components[0].fields.peer.ref[0][0]"},
+        {"scenes/DeepTree.scene.json", nested(200000, ""), "[0][0][0]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        dir.Write(c.file, c.text);
+        EXPECT_FALSE(LoadScene(c.file));
+        EXPECT_NE(lastError.find(c.file), std::string::npos) << lastError;
+        EXPECT_NE(lastError.find("nested deeper than 1024 levels at \"" + c.at), std::string::npos)
+            << lastError.substr(0, 300);
+        EXPECT_LT(lastError.size(), 400u);
+    }
 }
 
 TEST_F(SceneFileTest, ProjectScenesRegisterInOrderAndLoadByName) {
