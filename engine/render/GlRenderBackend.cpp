@@ -144,8 +144,43 @@ struct DrawItem {
     bool mirrored;
     SurfaceLook look;
     Vector3 centre;
+    // The renderer's mesh bounds in the world (an axis-aligned box).
+    Vector3 boundsCentre, boundsExtents;
     std::uint64_t order;
     float depth = 0;
+};
+
+// The six planes of a camera's view, from its view-projection matrix (clip
+// space -w..w on each axis), normalised and facing in.
+struct Frustum {
+    Vector4 planes[6];
+
+    explicit Frustum(const Matrix4x4& vp) {
+        auto row = [&](int r) { return Vector4(vp(r, 0), vp(r, 1), vp(r, 2), vp(r, 3)); };
+        Vector4 w = row(3);
+        for (int axis = 0; axis < 3; ++axis) {
+            planes[axis * 2] = w + row(axis);
+            planes[axis * 2 + 1] = w - row(axis);
+        }
+        for (Vector4& p : planes) {
+            float length = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+            if (length > 0)
+                p = p / length;
+        }
+    }
+
+    // False only for a box wholly outside one plane (a millimetre of slack
+    // for rounding, so a box touching the view is always drawn).
+    bool MayShow(Vector3 centre, Vector3 extents) const {
+        for (const Vector4& p : planes) {
+            float distance = p.x * centre.x + p.y * centre.y + p.z * centre.z + p.w;
+            float reach = std::fabs(p.x) * extents.x + std::fabs(p.y) * extents.y +
+                          std::fabs(p.z) * extents.z;
+            if (distance + reach < -1e-3f)
+                return false;
+        }
+        return true;
+    }
 };
 
 struct RendererFrame {
@@ -255,6 +290,12 @@ struct GlRenderBackend::Impl : UiPainter {
     std::unordered_map<std::uint64_t, GpuTexture> textures;
     std::map<std::tuple<std::string, int, bool>, GpuText> texts;
     std::set<std::pair<std::uint64_t, std::uint64_t>> reportedMeshes;
+    bool culling = true;
+    int meshDraws = 0;
+    // Kept from frame to frame.
+    std::vector<RendererFrame> frames;
+    std::vector<DrawItem> items;
+    std::vector<const DrawItem*> order;
 
     // UI batch.
     std::vector<UiGlVertex> uiVertices;
@@ -540,8 +581,9 @@ struct GlRenderBackend::Impl : UiPainter {
 
         // What every camera may draw, gathered once. `frames` never grows
         // past its reserve, so the items can point into it.
-        std::vector<RendererFrame> frames;
-        std::vector<DrawItem> items;
+        frames.clear();
+        items.clear();
+        meshDraws = 0;
         const auto& renderers = Renderer::allRenderers();
         frames.reserve(renderers.size());
         for (Renderer* r : renderers) {
@@ -555,7 +597,14 @@ struct GlRenderBackend::Impl : UiPainter {
             RendererFrame& f = frames.emplace_back();
             f.model = LocalToWorldMatrix(r->transform());
             NormalMatrix(f.model, f.normalMatrix, f.mirrored);
-            Vector3 centre = f.model.MultiplyPoint3x4(source->bounds().center);
+            const Bounds& local = source->bounds();
+            Vector3 centre = f.model.MultiplyPoint3x4(local.center);
+            Vector3 extents;
+            for (int i = 0; i < 3; ++i) {
+                extents[i] = std::fabs(f.model(i, 0)) * local.extents.x +
+                             std::fabs(f.model(i, 1)) * local.extents.y +
+                             std::fabs(f.model(i, 2)) * local.extents.z;
+            }
             int slots = std::min(source->subMeshCount(), r->materialCount());
             for (int s = 0; s < slots; ++s) {
                 if (gpu->ranges[static_cast<std::size_t>(s)].count == 0)
@@ -566,8 +615,8 @@ struct GlRenderBackend::Impl : UiPainter {
                 } else {
                     look.color = Color::magenta();
                 }
-                items.push_back({gpu, s, &f.model, f.normalMatrix, f.mirrored, look, centre,
-                                 r->creationIndex()});
+                items.push_back({gpu, s, &f.model, f.normalMatrix, f.mirrored, look, centre, centre,
+                                 extents, r->creationIndex()});
             }
         }
 
@@ -618,12 +667,16 @@ struct GlRenderBackend::Impl : UiPainter {
                     Color lightColor, Color ambient) {
         Vector3 eye = camera.transform().position();
         Vector3 forward = camera.transform().forward();
-        for (DrawItem& item : items)
+        Matrix4x4 viewProjection = camera.projectionMatrix() * camera.worldToCameraMatrix();
+        Frustum frustum(viewProjection);
+        order.clear();
+        for (DrawItem& item : items) {
+            if (culling && !frustum.MayShow(item.boundsCentre, item.boundsExtents))
+                continue;
             item.depth = Vector3::Dot(item.centre - eye, forward);
-        std::vector<const DrawItem*> order;
-        order.reserve(items.size());
-        for (const DrawItem& item : items)
             order.push_back(&item);
+        }
+        meshDraws += static_cast<int>(order.size());
         std::stable_sort(order.begin(), order.end(), [](const DrawItem* a, const DrawItem* b) {
             if (a->look.renderQueue != b->look.renderQueue)
                 return a->look.renderQueue < b->look.renderQueue;
@@ -634,7 +687,6 @@ struct GlRenderBackend::Impl : UiPainter {
             return a->order < b->order;
         });
 
-        Matrix4x4 viewProjection = camera.projectionMatrix() * camera.worldToCameraMatrix();
         glUseProgram(mesh.id);
         glUniformMatrix4fv(mesh.viewProjection, 1, GL_FALSE, viewProjection.m.data());
         glUniform3f(mesh.lightDirection, lightDirection.x, lightDirection.y, lightDirection.z);
@@ -871,6 +923,14 @@ void GlRenderBackend::CopyToDefaultFramebuffer(int width, int height) {
 
 const std::string& GlRenderBackend::description() const {
     return impl_->description;
+}
+
+void GlRenderBackend::SetFrustumCulling(bool on) {
+    impl_->culling = on;
+}
+
+int GlRenderBackend::lastFrameMeshDraws() const {
+    return impl_->meshDraws;
 }
 
 }  // namespace engine

@@ -6,7 +6,9 @@
 // window only copies it to the screen when it presents. Resources (meshes,
 // textures, text) are uploaded on first use and again when their version
 // changes; those unused for a few seconds of frames are freed. Each drawn
-// frame is flushed to the driver.
+// frame is flushed to the driver. A camera draws only the renderers whose
+// world bounds reach into its view (frustum culling, conservative: nothing
+// that could cover a pixel is left out).
 //
 // Every call needs the context it was created with to be current; destroy
 // the back end before the context.
@@ -36,6 +38,11 @@ public:
 
     // "OpenGL 3.3 (Mesa ...)" or "OpenGL ES 3.0 (...)", for the log.
     const std::string& description() const;
+
+    // Culling on (the default) or off, and the mesh draws the last frame
+    // submitted over all cameras, so the two can be compared.
+    void SetFrustumCulling(bool on);
+    int lastFrameMeshDraws() const;
 
     struct Impl;
 

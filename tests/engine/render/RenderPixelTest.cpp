@@ -19,6 +19,7 @@
 #include "engine/input/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Font.h"
+#include "engine/render/GlRenderBackend.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
@@ -189,6 +190,36 @@ TEST_F(RenderPixelTest, NearerOpaqueWinsAndTransparentBlendsOverIt) {
     });
     EXPECT_EQ(glass->renderQueue(), Material::kTransparentQueue);
     ExpectColor(Render().At(32, 32), {0.5f, 0.5f, 0}, "green glass over red");
+}
+
+// Culled: behind the camera, off to the side, past the far plane; kept:
+// one in the middle and one across the edge of the view.
+TEST_F(RenderPixelTest, ObjectsOutsideTheViewAreNotSubmittedAndThePictureIsTheSame) {
+    OPEN_OR_SKIP(160, 240);
+    world.Load([&] {
+        MakeCamera({0.1f, 0.2f, 0.6f});
+        SceneObject::Create("Sun")->AddComponent<Light>()->transform().SetRotation(
+            Quaternion::Euler(30, 20, 0));
+        Material* red = Plain(Color::red());
+        MakeShape("Cube", {0, 0, 6}, red);
+        MakeShape("Cube", {0, 0, -4}, red);
+        MakeShape("Cube", {-6, 0, 6}, red);
+        MakeShape("Sphere", {0, 0, 2000}, red);
+        MeshRenderer* edge = MakeShape("Cube", {2.6f, 0.5f, 6}, red);
+        edge->transform().SetRotation(Quaternion::Euler(10, 40, 0));
+        edge->transform().SetLocalScale({1, 2, 0.5f});
+    });
+    auto& gl = dynamic_cast<GlRenderBackend&>(RenderBackend::Active());
+    FrameImage culled = Render();
+    EXPECT_EQ(gl.lastFrameMeshDraws(), 2);
+    gl.SetFrustumCulling(false);
+    FrameImage all = Render();
+    EXPECT_EQ(gl.lastFrameMeshDraws(), 5);
+    gl.SetFrustumCulling(true);
+    ASSERT_EQ(culled.rgba.size(), all.rgba.size());
+    EXPECT_TRUE(culled.rgba == all.rgba) << "culling changed the picture";
+    Color edgeColour = culled.At(159, 120 + 10);
+    EXPECT_GT(edgeColour.r, 2 * edgeColour.b) << "the cube across the edge is drawn";
 }
 
 TEST_F(RenderPixelTest, CamerasDrawInDepthOrderInTheirRectangles) {
