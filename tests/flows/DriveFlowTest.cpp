@@ -147,7 +147,9 @@ TEST(DriveFlow, ADragUpwardDrivesForwardAndADragRightTurnsRight) {
     EXPECT_GT(up.end.z - up.start.z, 4.5f) << "more than a car length";
     EXPECT_LT(framing.firstOutside, 0) << "left the margins at " << framing.firstOutside << " s";
     EXPECT_LT(std::fabs(up.yawChange), 20.0f);
-    Drive right = PlayDriveTest(Drag(0.7f, 0.5f), 4.0);
+    // Measured before the turn takes the car off the road's right side,
+    // where it falls to the kill plane.
+    Drive right = PlayDriveTest(Drag(0.7f, 0.5f), 1.5);
     EXPECT_GT(right.yawChange, 20.0f);
     EXPECT_GT(right.end.x, right.start.x);
 }

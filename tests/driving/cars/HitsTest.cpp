@@ -1,6 +1,10 @@
-// Hits between cars from hand-made collisions: the contact table, no hit
-// without contact points, and the stun's timeline and end.
+// Hits between cars: from hand-made collisions the contact table, no hit
+// without contact points, and the stun's timeline and end; with two authored
+// cars on real physics a ram (pushed away, one hit each, the player's
+// haptic) and a stun in the air that applies once the car lands.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "CarsTestSupport.h"
 #include "engine/physics/Collision.h"
@@ -130,6 +134,75 @@ TEST_F(HitsTest, DeactivatingTheCarEndsItsStun) {
     EXPECT_TRUE(stun.IsStunned());
     StepSeconds(0.6);
     EXPECT_FALSE(stun.IsStunned()) << "a new stun runs and ends";
+}
+
+}  // namespace
+}  // namespace driving::testing
+
+namespace driving::testing {
+namespace {
+
+// The authored car, twice, on real physics.
+class AuthoredHitsTest : public CarsTest {
+protected:
+    static PlayerVehicle* Hub(Vehicle* v) { return v ? v->GetComponent<PlayerVehicle>() : nullptr; }
+};
+
+TEST_F(AuthoredHitsTest, ARamPushesTheRammedCarAwayAndHitsEachCarOnce) {
+    Vehicle* player = nullptr;
+    Vehicle* rammer = nullptr;
+    BuildCars([&] {
+        player = SpawnCar({0, RestHeight(), 0});
+        rammer = SpawnCar({0, RestHeight(), -5}, 0, false);
+    });
+    PlayerVehicle* rammed = Hub(player);
+    PlayerVehicle* ramming = Hub(rammer);
+    ASSERT_TRUE(rammed && ramming);
+    StepSeconds(0.5);  // settled on the ground
+    int rammedHits = 0, rammingHits = 0;
+    rammed->health->onRemoveHealth.Subscribe([&] { ++rammedHits; });
+    ramming->health->onRemoveHealth.Subscribe([&] { ++rammingHits; });
+    platform::HapticPlugin::Instance().ClearPlayed();
+    rammer->body->SetVelocity({0, 0, 14});
+    float pushed = 0;
+    for (int i = 0; i < 50; ++i) {
+        world.Step();
+        pushed = std::max(pushed, player->body->Velocity().z);
+    }
+    EXPECT_GT(pushed, 5.0f) << "pushed forward, away from the rammer";
+    EXPECT_EQ(rammedHits, 1);
+    EXPECT_EQ(rammingHits, 1);
+    const PlayerVehicleSettings* s = ramming->settings.Get();
+    ASSERT_NE(s, nullptr);
+    const float loss = rammed->health->LastHealthLoss();
+    EXPECT_GE(loss, s->contact.damageMin);
+    EXPECT_LE(loss, s->contact.damageMax);
+    EXPECT_NEAR(ramming->health->LastHealthLoss(), loss, 1e-4f) << "one speed, the same settings";
+    EXPECT_FALSE(rammed->Dead());
+    int hitHaptics = 0;
+    for (const platform::PlayedHaptic& h : platform::HapticPlugin::Instance().Played()) {
+        hitHaptics += h.type == platform::HapticType::Light ||
+                      h.type == platform::HapticType::Medium ||
+                      h.type == platform::HapticType::Heavy;
+    }
+    EXPECT_EQ(hitHaptics, 1) << "the player's car only";
+}
+
+TEST_F(AuthoredHitsTest, AStunnedCarInTheAirUsesTheAirModifierUntilItLands) {
+    Vehicle* car = nullptr;
+    BuildCars([&] { car = SpawnCar({0, 3, 0}); });
+    PlayerVehicle* hub = Hub(car);
+    ASSERT_NE(hub, nullptr);
+    world.Step();
+    hub->stun->Stun(3, hub->settings->contact.movementModifier_stunned);
+    ASSERT_TRUE(hub->stun->IsStunned());
+    EXPECT_FALSE(car->movement->Grounded());
+    EXPECT_EQ(car->movement->ChooseMovementModifier(), &car->settings->movementModifier_inAir);
+    StepSeconds(1.5);
+    ASSERT_TRUE(car->movement->Grounded());
+    ASSERT_TRUE(hub->stun->IsStunned());
+    EXPECT_EQ(car->movement->ChooseMovementModifier(),
+              &*car->movement->DrivingOnGroundMovementModifier());
 }
 
 }  // namespace
