@@ -7,6 +7,7 @@
 #include "engine/scene/Lifecycle.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/Transform.h"
+#include "publisher_sdk/analytics/ZestoAnalyticsManager.h"
 #include "publisher_sdk/bootstrap/VorelThread.h"
 #include "publisher_sdk/bootstrap/ZestoSDKLaunchLog.h"
 #include "publisher_sdk/bootstrap/ZestoSDKLog.h"
@@ -90,8 +91,10 @@ void ZestoSDKManager::OnPrivacySet() {
     if (initialized_)
         return;
     initialized_ = true;
-    // The advertisement manager, then the analytics hub, are initialised
-    // here once they exist; an absent one is skipped.
+    // The advertisement manager comes first once it exists; an absent
+    // manager is skipped.
+    if (ZestoAnalyticsManager* hub = ZestoAnalyticsManager::Instance())
+        hub->Initialize();
     S().onInitialized.Raise();
 }
 

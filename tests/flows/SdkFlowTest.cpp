@@ -3,6 +3,8 @@
 // the executable on the real data and on damaged copies of it.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,12 +16,15 @@
 #include "engine/assets/Resources.h"
 #include "engine/assets/SceneFile.h"
 #include "engine/input/RecordedInput.h"
+#include "engine/scene/Application.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/TestWorld.h"
 #include "engine/scene/TypeRegistry.h"
 #include "engine/time/Time.h"
 #include "platform/popup/PopUp.h"
+#include "publisher_sdk/analytics/AppsFlyerManager.h"
+#include "publisher_sdk/analytics/FirebaseManager.h"
 #include "publisher_sdk/android/ZestoAndroidPlugin.h"
 #include "publisher_sdk/bootstrap/VorelThread.h"
 #include "publisher_sdk/bootstrap/ZestoABTestManager.h"
@@ -159,6 +164,98 @@ TEST(SdkExecutable, ADamagedConfigurationOrNoSettingsIsReportedAndTheGameRuns) {
         EXPECT_NE(r.output.find(c.error), std::string::npos) << r.output;
         EXPECT_EQ(SavedInt(dir.path() / "data", "ZestoSDK_CohortIndex"), -1);
     }
+}
+
+}  // namespace
+}  // namespace flows
+
+namespace flows {
+namespace {
+
+std::vector<nlohmann::json> Lines(const fs::path& file) {
+    std::vector<nlohmann::json> out;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(nlohmann::json::parse(line));
+    return out;
+}
+
+// The real sdk-test scene with a data folder, as the consent manager will
+// finish start-up: the three flags stored, then OnPrivacySet.
+class SdkAnalyticsFlow : public SdkFlow {
+protected:
+    TempDir data;
+    fs::path sdk() const { return data.path() / "sdk"; }
+
+    void Start(bool allowed) {
+        engine::Application::SetDataDirectory(data.path());
+        Load();
+        world.Step(10);
+        ASSERT_TRUE(publisher_sdk::FirebaseManager::IsInitialized());
+        EXPECT_FALSE(fs::exists(sdk()));  // nothing before consent is settled
+        for (auto key : {ZestoSavekeep::AnalyticsEnabled, ZestoSavekeep::AdsEnabled,
+                         ZestoSavekeep::AgeEnabled})
+            ZestoSavekeep::SetBool(key, allowed);
+        publisher_sdk::ZestoSDKManager::Instance()->OnPrivacySet();
+        world.Step(10);
+    }
+};
+
+TEST_F(SdkAnalyticsFlow, WithTrackingAllowedTheSessionIsWrittenAndNoIdIsLogged) {
+    engine::LogCapture log;
+    Start(true);
+    auto analytics = Lines(sdk() / "analytics.jsonl");
+    ASSERT_FALSE(analytics.empty());
+    EXPECT_EQ(analytics[0]["event"], "zestosdk_session_start");
+    EXPECT_EQ(analytics[0]["parameters"]["lat_status"], "False");
+    EXPECT_EQ(analytics[0]["parameters"]["ab_test_variant_index"], "-1");
+    EXPECT_EQ(analytics[0]["parameters"]["session_count"], "1");
+    EXPECT_EQ(analytics[0]["parameters"]["app_version"], "1.0");
+    EXPECT_EQ(analytics[0]["consent"]["collection"], true);
+    EXPECT_EQ(analytics[0]["time"], "2000-01-01T00:00:00.166Z");
+    auto attribution = Lines(sdk() / "attribution.jsonl");
+    ASSERT_FALSE(attribution.empty());
+    EXPECT_EQ(attribution[0]["event"], "launch");
+    EXPECT_EQ(attribution[0]["consent"]["anonymised"], false);
+    auto social = Lines(sdk() / "social.jsonl");
+    ASSERT_EQ(social.size(), 1u);
+    EXPECT_EQ(social[0]["event"], "activate_app");
+
+    engine::Application::CarryOutQuit();
+    analytics = Lines(sdk() / "analytics.jsonl");
+    EXPECT_EQ(analytics.back()["event"], "zestosdk_session_end");
+
+    const std::string advertisingId = publisher_sdk::ZestoAndroidPlugin::GetGAID();
+    for (const auto& e : log.Entries()) {
+        EXPECT_EQ(e.text.find(publisher_sdk::AppsFlyerManager::API_KEY), std::string::npos);
+        if (e.level == engine::LogLevel::Verbose)
+            continue;
+        for (const std::string& id :
+             {advertisingId, std::string("placeholder-banner"), std::string("000000000000000")})
+            EXPECT_EQ(e.text.find(id), std::string::npos) << e.text;
+    }
+}
+
+TEST_F(SdkAnalyticsFlow, WithTrackingRefusedOnlyAnonymisedAttributionLeaves) {
+    Start(false);
+    EXPECT_TRUE(Lines(sdk() / "analytics.jsonl").empty());
+    EXPECT_TRUE(Lines(sdk() / "social.jsonl").empty());
+    auto attribution = Lines(sdk() / "attribution.jsonl");
+    ASSERT_FALSE(attribution.empty());
+    for (const auto& line : attribution)
+        EXPECT_EQ(line["consent"]["anonymised"], true) << line.dump();
+    engine::Application::CarryOutQuit();
+    EXPECT_TRUE(Lines(sdk() / "analytics.jsonl").empty());
+
+    // The executable, without a consent manager, completes the analytics
+    // start-up and writes nothing.
+    TempDir run;
+    RunResult r = RunGetaway(
+        {"--headless", "--data-dir", run.path().string(), "--scene", "sdk-test", "--seconds", "2"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("FirebaseManager : Initialization complete : True"), std::string::npos)
+        << r.output;
+    EXPECT_FALSE(fs::exists(run.path() / "sdk"));
 }
 
 }  // namespace
