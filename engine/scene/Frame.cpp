@@ -4,6 +4,8 @@
 #include "engine/scene/Frame.h"
 
 #include <algorithm>
+#include <deque>
+#include <memory>
 #include <vector>
 
 #include "engine/base/Log.h"
@@ -18,7 +20,9 @@ struct Hook {
     int id;
     FrameStage stage;
     int priority;
-    std::function<void()> fn;
+    // Shared, so a hook that removes itself while it runs stays alive to
+    // the end of its call without a copy of the function.
+    std::shared_ptr<const std::function<void()>> fn;
 };
 
 struct FrameState {
@@ -40,19 +44,29 @@ FrameState& F() {
 }
 
 void RunHooks(FrameStage stage) {
-    // Hooks may be added or removed by a hook; walk a snapshot of ids.
-    std::vector<int> ids;
+    // Hooks may be added or removed by a hook; walk a snapshot of ids, in
+    // storage kept from frame to frame (one per nesting level).
+    static std::deque<std::vector<int>> snapshots;
+    static std::size_t depth = 0;
+    if (snapshots.size() <= depth)
+        snapshots.emplace_back();
+    std::vector<int>& ids = snapshots[depth];
+    ids.clear();
     for (const Hook& h : F().hooks) {
         if (h.stage == stage)
             ids.push_back(h.id);
     }
+    ++depth;
+    struct Leave {
+        ~Leave() { --depth; }
+    } leave;
     for (int id : ids) {
         auto it = std::find_if(F().hooks.begin(), F().hooks.end(),
                                [&](const Hook& h) { return h.id == id; });
         if (it == F().hooks.end())
             continue;
-        auto fn = it->fn;
-        fn();
+        std::shared_ptr<const std::function<void()>> fn = it->fn;
+        (*fn)();
     }
 }
 
@@ -148,7 +162,8 @@ void Frame::Run(double unscaledDelta) {
 
 int Frame::AddHook(FrameStage stage, std::function<void()> hook, int priority) {
     FrameState& f = F();
-    Hook h{f.nextId++, stage, priority, std::move(hook)};
+    Hook h{f.nextId++, stage, priority,
+           std::make_shared<const std::function<void()>>(std::move(hook))};
     auto at = std::upper_bound(f.hooks.begin(), f.hooks.end(), h, [](const Hook& a, const Hook& b) {
         if (a.stage != b.stage)
             return a.stage < b.stage;

@@ -932,15 +932,35 @@ SceneObject* Instantiate(const SceneObject& original, Transform* parent) {
     return Lifecycle::Instantiate(original, parent);
 }
 
+namespace {
+// The first component in depth-first pre-order that `isT` accepts.
+Component* FindInTree(SceneObject& o, bool onlyActive, const std::function<bool(Component&)>& isT) {
+    if (onlyActive && !o.activeInHierarchy())
+        return nullptr;
+    for (std::size_t i = 0; i < o.componentCount(); ++i) {
+        Component& c = o.componentAt(i);
+        if (c.IsAlive() && isT(c))
+            return &c;
+    }
+    for (std::size_t i = 0; i < o.childCount(); ++i) {
+        SceneObject& child = o.childAt(i);
+        if (child.IsAlive()) {
+            if (Component* found = FindInTree(child, onlyActive, isT))
+                return found;
+        }
+    }
+    return nullptr;
+}
+}  // namespace
+
 Component* FindObjectOfType(const std::function<bool(Component&)>& isT, bool includeInactive) {
     for (Scene* scene : {S().active.get(), S().persistent.get()}) {
-        for (SceneObject* root : scene->rootObjects()) {
-            std::vector<Component*> components;
-            CollectComponents(*root, !includeInactive, components);
-            for (Component* c : components) {
-                if (isT(*c))
-                    return c;
-            }
+        for (std::size_t i = 0; i < scene->rootCount(); ++i) {
+            SceneObject& root = scene->rootAt(i);
+            if (!root.IsAlive())
+                continue;
+            if (Component* found = FindInTree(root, !includeInactive, isT))
+                return found;
         }
     }
     return nullptr;

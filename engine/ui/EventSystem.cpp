@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 
 #include "engine/input/Input.h"
 #include "engine/scene/AppStatic.h"
@@ -27,6 +26,8 @@ struct PointerState {
     PointerEventData data;
     // The hovered object and its parents, from the hit upward.
     std::vector<Ref<SceneObject>> hovered;
+    // The next hovered chain, built here so a steady hover allocates nothing.
+    std::vector<Ref<SceneObject>> next;
 };
 
 struct State {
@@ -153,19 +154,34 @@ std::vector<RaycastResult> Raycast(Vector2 point) {
     return hits;
 }
 
+// The topmost hit is the last one drawn.
 RaycastResult TopHit(Vector2 point) {
-    std::vector<RaycastResult> hits = Raycast(point);
-    return hits.empty() ? RaycastResult{} : hits.front();
+    RaycastResult top;
+    CanvasUpdate::ForEachGraphic([&](const CanvasUpdate::GraphicVisit& visit) {
+        Graphic& g = visit.graphic;
+        if (!g.raycastTarget || !visit.group.blocksRaycasts)
+            return;
+        if (visit.camera && !visit.camera->pixelRect().Contains(point))
+            return;
+        RectTransform* rect = g.rectTransform();
+        if (rect && RectTransformUtility::RectangleContainsScreenPoint(*rect, point, visit.camera))
+            top = {&g, &g.sceneObject(), &visit.canvas, visit.camera};
+    });
+    return top;
 }
 
 void UpdateHover(PointerState& p, const RaycastResult& hit) {
-    std::vector<Ref<SceneObject>> chain;
+    p.next.clear();
     for (SceneObject* o = hit.object.Get(); o; o = o->parentObject())
-        chain.emplace_back(o);
-    std::vector<Ref<SceneObject>> old = std::move(p.hovered);
-    p.hovered = chain;
+        p.next.emplace_back(o);
     p.data.pointerEnter = hit.object;
     p.data.enterEventCamera = hit.camera;
+    if (p.next == p.hovered)
+        return;
+    // Handlers may hover again: walk copies.
+    std::vector<Ref<SceneObject>> old = std::move(p.hovered);
+    p.hovered = p.next;
+    std::vector<Ref<SceneObject>> chain = p.hovered;
     for (const Ref<SceneObject>& h : old) {
         if (std::find(chain.begin(), chain.end(), h) == chain.end()) {
             if (SceneObject* o = h.Get())
@@ -229,9 +245,7 @@ PointerState& NewPointer(int id) {
 }
 
 void ProcessTouches() {
-    std::set<int> seen;
     for (const Touch& t : Input::touches()) {
-        seen.insert(t.fingerId);
         auto& pointers = S().pointers;
         auto it = pointers.find(t.fingerId);
         switch (t.phase) {
@@ -258,7 +272,10 @@ void ProcessTouches() {
     // reset) ends as canceled.
     std::vector<int> gone;
     for (const auto& [id, p] : S().pointers) {
-        if (id != kMousePointerId && !seen.contains(id))
+        const auto& touches = Input::touches();
+        bool seen = std::any_of(touches.begin(), touches.end(),
+                                [id = id](const Touch& t) { return t.fingerId == id; });
+        if (id != kMousePointerId && !seen)
             gone.push_back(id);
     }
     for (int id : gone) {

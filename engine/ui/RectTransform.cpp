@@ -97,21 +97,17 @@ Canvas* RectTransform::canvas() const {
 }
 
 void RectTransform::ForceUpdateRectTransforms() const {
-    // Up to a root canvas or to a parent without a rectangle, then down.
-    std::vector<RectTransform*> chain;
-    Canvas* rootCanvas = nullptr;
-    for (RectTransform* r = &Mutable(); r; r = r->parentRectTransform()) {
-        chain.push_back(r);
-        if ((rootCanvas = RootCanvasOn(r->sceneObject())))
-            break;
-    }
-    for (std::size_t i = chain.size(); i-- > 0;) {
-        if (i + 1 < chain.size())
-            chain[i]->LayOutIn(&chain[i + 1]->rect_);
-        else if (rootCanvas)
-            chain[i]->LayOutAsRootCanvas(*rootCanvas);
-        else
-            chain[i]->LayOutIn(nullptr);
+    Mutable().LayOutFromTop();
+}
+
+void RectTransform::LayOutFromTop() {
+    if (Canvas* rootCanvas = RootCanvasOn(sceneObject())) {
+        LayOutAsRootCanvas(*rootCanvas);
+    } else if (RectTransform* parent = parentRectTransform()) {
+        parent->LayOutFromTop();
+        LayOutIn(&parent->rect_);
+    } else {
+        LayOutIn(nullptr);
     }
 }
 

@@ -89,6 +89,9 @@ private:
     void LayOutIn(const Rect* parentRect);
     // Lays a root canvas's rectangle out over its screen area.
     void LayOutAsRootCanvas(const Canvas& canvas);
+    // Lays this out after everything above it, up to a root canvas or a
+    // parent without a rectangle.
+    void LayOutFromTop();
     // The rectangle from the last layout.
     const Rect& laidOutRect() const { return rect_; }
 
