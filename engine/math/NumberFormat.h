@@ -22,6 +22,19 @@ std::string FormatFloatShortest(float value);
 
 std::string FormatInt(int64_t value);
 
+// A number through an authored format string: '0' is a digit that is always
+// written, '#' one written only when it is significant, one '.' separates the
+// fraction, and every other character is written as it stands ("0" gives
+// "84", "00.0s" gives "03.5s", "#.##" gives ".5"). The integer part takes at
+// least as many digits as it has '0's, and the first digit place takes any
+// digits beyond the places; the fraction has as many digits as places, its
+// trailing '#' places dropped when zero. Rounding is half away from zero on
+// the shortest decimal form of the value, and a minus sign leads the text
+// unless the result rounds to zero. A format without any digit place or with
+// more than one '.' cannot be read: it is reported once per format text and
+// the value is written in its shortest form, as is a non-finite value.
+std::string FormatNumber(float value, std::string_view format);
+
 // Parsing accepts surrounding ASCII white space and an optional leading '+'
 // or '-'; the rest must be one number in full. Floats take decimal or
 // exponent notation and must be finite and within float range. On failure

@@ -77,6 +77,10 @@ public:
         v("material", material_);
     }
 
+    // For code that wrote the shape fields directly (a field-wise copy): the
+    // shape is rebuilt from them before the next step or query.
+    void RefreshShape() { ShapeChanged(); }
+
     void OnEnable() override;
     void OnDisable() override;
 

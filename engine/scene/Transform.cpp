@@ -4,6 +4,7 @@
 #include "engine/scene/Transform.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/scene/Lifecycle.h"
 #include "engine/scene/SceneObject.h"
@@ -152,6 +153,12 @@ void Transform::LookAt(Vector3 worldPoint, Vector3 worldUp) {
     Vector3 dir = worldPoint - position();
     if (dir.sqrMagnitude() > 0.0f)
         SetRotation(Quaternion::LookRotation(dir, worldUp));
+}
+
+void Transform::SetUp(Vector3 direction) {
+    float length = direction.sqrMagnitude();
+    if (length > 0.0f && std::isfinite(length))
+        SetRotation(Quaternion::FromToRotation(Vector3::up(), direction));
 }
 
 Transform* Transform::parent() const {

@@ -42,6 +42,10 @@ public:
     Vector3 forward() const { return rotation() * Vector3::forward(); }
     Vector3 up() const { return rotation() * Vector3::up(); }
     Vector3 right() const { return rotation() * Vector3::right(); }
+    // Turns the transform by the shortest rotation from world up onto
+    // `direction` (its length does not matter). A zero or non-finite
+    // direction keeps the rotation.
+    void SetUp(Vector3 direction);
 
     // Points get position, rotation and scale; directions only rotation;
     // vectors rotation and scale.

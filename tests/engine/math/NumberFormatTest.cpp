@@ -2,6 +2,8 @@
 // independence from the C locale.
 #include "engine/math/NumberFormat.h"
 
+#include "engine/base/Log.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -75,6 +77,47 @@ TEST(NumberFormat, ParseIntRespectsItsWidth) {
     for (const char* text : {"", "1.0", "12a", "--1", "1 2"}) {
         EXPECT_FALSE(ParseInt(text, small)) << text;
     }
+}
+
+TEST(NumberFormat, AuthoredFormatStrings) {
+    struct Case {
+        float value;
+        const char* format;
+        const char* text;
+    };
+    const Case cases[] = {
+        {84.4f, "0", "84"},
+        {84.5f, "0", "85"},
+        {-84.5f, "0", "-85"},
+        {0.4f, "0", "0"},
+        {-0.4f, "0", "0"},
+        {3.25f, "00.0s", "03.3s"},
+        {123.0f, "00.0s", "123.0s"},
+        {0.5f, "#.##", ".5"},
+        {0.0f, "#", ""},
+        {2.675f, "0.00", "2.68"},
+        {9.996f, "0.00", "10.00"},
+        {0.06f, "0.0", "0.1"},
+        {1.5f, "0.0#", "1.5"},
+        {1234.0f, "0 m", "1234 m"},
+        {7.0f, "x0y0z", "x0y7z"},
+        {1e-30f, "0.000", "0.000"},
+        {3e9f, "0", "3000000000"},
+        {-0.04f, "0.0", "0.0"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FormatNumber(c.value, c.format), c.text) << c.value << " " << c.format;
+    }
+    EXPECT_EQ(FormatNumber(std::numeric_limits<float>::infinity(), "0"), "inf");
+}
+
+TEST(NumberFormat, AnUnreadableFormatWarnsOnceAndWritesThePlainNumber) {
+    LogCapture log;
+    EXPECT_EQ(FormatNumber(2.5f, "0.0.0"), "2.5");
+    EXPECT_EQ(FormatNumber(3.0f, "0.0.0"), "3");
+    EXPECT_EQ(FormatNumber(1.25f, "metres"), "1.25");
+    EXPECT_EQ(log.Count(LogLevel::Warning, "cannot read the format \"0.0.0\""), 1u);
+    EXPECT_EQ(log.Count(LogLevel::Warning, "cannot read the format \"metres\""), 1u);
 }
 
 TEST(NumberFormat, IgnoresACommaDecimalLocale) {

@@ -2,6 +2,7 @@
 // field-wise copy of Instantiate.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <unordered_set>
 
 #include "Recorder.h"
@@ -97,6 +98,20 @@ TEST_F(SceneObjectTest, TransformsComposeAndReparentKeepingWorldOrLocalPose) {
     c.SetParent(&parent->transform(), /*worldPositionStays=*/false);
     EXPECT_TRUE(Near(c.localPosition(), {12, 0, 0}));
     EXPECT_TRUE(Near(c.position(), {10, 0, -24}));
+}
+
+TEST_F(SceneObjectTest, SettingUpTurnsWorldUpOntoTheDirection) {
+    Transform& t = SceneObject::Create("Arrow")->transform();
+    t.SetUp({3, 0, 0});
+    EXPECT_TRUE(Near(t.up(), {1, 0, 0}));
+    t.SetUp({0, -2, 0});
+    EXPECT_TRUE(Near(t.up(), {0, -1, 0}));
+    t.SetUp({1, 1, 0});
+    Quaternion kept = t.rotation();
+    t.SetUp({0, 0, 0});
+    t.SetUp({std::nanf(""), 1, 0});
+    EXPECT_EQ(t.rotation(), kept);
+    EXPECT_TRUE(Near(t.up(), Vector3(1, 1, 0).normalized()));
 }
 
 TEST_F(SceneObjectTest, SiblingOrderAndLookUps) {
