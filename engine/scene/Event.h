@@ -83,6 +83,7 @@ void LogSubscriberException(ObjectId owner, bool owned, const char* what, std::s
 
 template <class F>
 void GuardedCall(ObjectId owner, bool owned, const char* what, F&& fn) {
+    RunningScope running(owned ? owner : ObjectId{});
     try {
         fn();
     } catch (const std::exception& e) {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/Application.h"
 #include "engine/base/Log.h"
+#include "engine/scene/Application.h"
 #include "engine/scene/Frame.h"
 #include "engine/scene/Lifecycle.h"
 #include "engine/scene/SceneObject.h"

@@ -120,7 +120,16 @@ struct State {
     int staging = 0;
     std::vector<ObjectId> stagedRoots;
     int loading = 0;
-    std::vector<ObjectId> loadedObjects;
+    // One per load whose objects are being collected for its checks. A load
+    // begun inside another that is still building joins it; one begun once
+    // the other's checks ran (from an Awake, say) gets its own. Objects made
+    // by code while going live belong to no load.
+    struct LoadCollection {
+        int level = 0;  // `loading` at its BeginLoad
+        bool checked = false;
+        std::vector<ObjectId> created;
+    };
+    std::vector<LoadCollection> loads;
     bool tearingDown = false;
     std::vector<std::function<void(Component&)>> removalHooks;
     std::vector<std::function<void(Component&)>> deactivationHooks;
@@ -372,8 +381,8 @@ struct LifecycleAccess {
             S().active->roots_.push_back(std::move(owned));
             o->activeInHierarchy_ = true;
         }
-        if (S().loading > 0)
-            S().loadedObjects.push_back(o->id());
+        if (!S().loads.empty() && !S().loads.back().checked)
+            S().loads.back().created.push_back(o->id());
         return o;
     }
 
@@ -726,18 +735,23 @@ void Lifecycle::EndStaging() {
 
 void Lifecycle::BeginLoad() {
     ++S().loading;
+    if (S().loads.empty() || S().loads.back().checked)
+        S().loads.push_back({S().loading, false, {}});
     BeginStaging();
 }
 
 void Lifecycle::EndLoad() {
     assert(S().loading > 0);
-    if (S().loading == 1) {
+    const bool owner = !S().loads.empty() && S().loads.back().level == S().loading;
+    if (owner) {
+        State::LoadCollection& load = S().loads.back();
+        load.checked = true;
         std::vector<SceneObject*> created;
-        for (ObjectId id : S().loadedObjects) {
+        for (ObjectId id : load.created) {
             if (auto* o = dynamic_cast<SceneObject*>(detail::LookUp(id)))
                 created.push_back(o);
         }
-        S().loadedObjects.clear();
+        load.created.clear();
         SceneLoader::RunChecks(created);
         for (SceneObject* o : created) {
             if (!o->parentObject() && o->IsAlive())
@@ -745,6 +759,8 @@ void Lifecycle::EndLoad() {
         }
     }
     EndStaging();
+    if (owner)
+        S().loads.pop_back();
     if (--S().loading == 0)
         ProcessDestroys();
 }
@@ -785,6 +801,7 @@ void Lifecycle::RunPass(UpdateHook hook) {
         Component* c = list.entries[i].component;
         if (!c)
             continue;
+        detail::RunningScope running(c->id());
         try {
             switch (hook) {
                 case kHookFixedUpdate:
@@ -914,7 +931,7 @@ void Lifecycle::ResetAll() {
     S().staging = 0;
     S().stagedRoots.clear();
     S().loading = 0;
-    S().loadedObjects.clear();
+    S().loads.clear();
     S().tearingDown = false;
 }
 

@@ -105,6 +105,7 @@ public:
     // Runs `fn` inside the exception guard of `component`.
     template <class F>
     static void Guarded(Component& component, const char* hook, F&& fn) {
+        detail::RunningScope running(component.id());
         try {
             fn();
         } catch (const std::exception& e) {

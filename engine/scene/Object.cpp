@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/base/Log.h"
+#include "engine/scene/TypeRegistry.h"
 
 namespace engine {
 namespace {
@@ -39,8 +40,12 @@ Object* LookUp(ObjectId id) {
     return s.generation == id.generation ? s.object : nullptr;
 }
 
-void NullRefDereferenced(const char* typeName) {
-    Log::Error(std::string("Null reference dereferenced: Ref<") + typeName + ">");
+void NullRefDereferenced(const std::type_info& type) {
+    std::string text =
+        "Null reference dereferenced: Ref<" + TypeRegistry::DemangledName(type) + ">";
+    if (const Object* running = LookUp(RunningScope::Current()))
+        text += " in the code of " + running->DebugName();
+    Log::Error(text);
     std::fflush(stderr);
     std::abort();
 }

@@ -9,6 +9,8 @@
 // valid).
 #pragma once
 
+#include <typeinfo>
+
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -28,7 +30,25 @@ struct ObjectId {
 
 namespace detail {
 Object* LookUp(ObjectId id);
-[[noreturn]] void NullRefDereferenced(const char* typeName);
+// Logs the readable type and, when the engine is running an object's code,
+// that object (whose code held the reference), then aborts.
+[[noreturn]] void NullRefDereferenced(const std::type_info& type);
+
+// Marks the object whose code the engine calls for as long as it lives
+// (innermost call wins), so that a null reference dereferenced inside can be
+// traced to the code that held it.
+class RunningScope {
+public:
+    explicit RunningScope(ObjectId running) : previous_(current_) { current_ = running; }
+    ~RunningScope() { current_ = previous_; }
+    RunningScope(const RunningScope&) = delete;
+    RunningScope& operator=(const RunningScope&) = delete;
+    static ObjectId Current() { return current_; }
+
+private:
+    static inline ObjectId current_{};
+    ObjectId previous_;
+};
 }  // namespace detail
 
 class Object {
@@ -97,7 +117,7 @@ public:
     T* operator->() const {
         T* p = Get();
         if (!p)
-            detail::NullRefDereferenced(typeid(T).name());
+            detail::NullRefDereferenced(typeid(T));
         return p;
     }
     T& operator*() const { return *operator->(); }

@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/scene/Application.h"
 #include "engine/base/Log.h"
+#include "engine/scene/Application.h"
 #include "engine/scene/Event.h"
 #include "engine/scene/Frame.h"
 #include "engine/scene/Lifecycle.h"
@@ -108,6 +108,7 @@ void Stop(RoutineRecord& r) {
 
 void Resume(RoutineRecord& r) {
     Busy busy;
+    detail::RunningScope running(r.owner);
     r.running = true;
     try {
         r.frame.resume();

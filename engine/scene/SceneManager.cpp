@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "engine/scene/Application.h"
 #include "engine/base/Log.h"
+#include "engine/scene/Application.h"
 #include "engine/scene/Frame.h"
 #include "engine/scene/Lifecycle.h"
 #include "engine/scene/Scene.h"

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/scene/Application.h"
 #include "engine/base/Log.h"
 #include "engine/math/Random.h"
 #include "engine/scene/AppStatic.h"
+#include "engine/scene/Application.h"
 #include "engine/scene/Event.h"
 #include "engine/scene/Invoke.h"
 #include "engine/scene/Routine.h"

@@ -115,10 +115,10 @@ public:
     static std::string NameOf() {
         return DemangledName(typeid(T));
     }
+    static std::string DemangledName(const std::type_info& type);
 
 private:
     static TypeInfo& Add(std::unique_ptr<TypeInfo> info);
-    static std::string DemangledName(const std::type_info& type);
 };
 
 namespace detail {

@@ -31,10 +31,30 @@ public:
     }
 };
 
+// Dereferences a reference that reads null, in its Update.
+class NullUser : public Behaviour {
+public:
+    Ref<Transform> target;
+
+    void Update() override { target->SetLocalPosition({1, 2, 3}); }
+};
+
+// Makes an object by code in its Awake (as a persistent manager does) and,
+// once, runs a load of its own from there.
+class AwakeMaker : public Behaviour {
+public:
+    static inline bool loadFromAwake = false;
+
+protected:
+    void Awake() override;
+};
+
 }  // namespace
 }  // namespace engine::testing
 
 ENGINE_REGISTER_COMPONENT(engine::testing::Target, engine::Behaviour);
+ENGINE_REGISTER_COMPONENT(engine::testing::AwakeMaker, engine::Behaviour);
+ENGINE_REGISTER_COMPONENT(engine::testing::NullUser, engine::Behaviour);
 
 namespace engine::testing {
 namespace {
@@ -205,6 +225,51 @@ TEST_F(SceneObjectTest, LoadChecksSeeTheCreatedObjectsInCreationOrderBeforeTheyG
     EXPECT_EQ(seen, (std::vector<std::string>{"A", "A1", "B"}));
     EXPECT_FALSE(anyAwoken);
     EXPECT_EQ(Journal(), (std::vector<std::string>{"b.Awake", "b.OnEnable"}));
+}
+
+void AwakeMaker::Awake() {
+    SceneObject::Create("MadeInAwake");
+    if (loadFromAwake) {
+        loadFromAwake = false;
+        Lifecycle::BeginLoad();
+        AddRecorder<QuietRecorder<0>>(*SceneObject::Create("Nested"), "nested");
+        Lifecycle::EndLoad();
+    }
+}
+
+TEST(SceneObjectDeathTest, ANullRefDereferencedNamesItsTypeAndTheCodeThatHeldIt) {
+    EXPECT_DEATH(
+        {
+            TestWorld world;
+            world.Load([] {
+                SceneObject* root = SceneObject::Create("Level");
+                SceneObject::Create("Robber", &root->transform())->AddComponent<NullUser>();
+            });
+            world.Step();
+        },
+        "Null reference dereferenced: Ref<engine::Transform> in the code of Level/Robber "
+        "\\(engine::testing::NullUser\\)");
+}
+
+TEST_F(SceneObjectTest, EachLoadsChecksGetExactlyTheObjectsThatLoadCreated) {
+    static std::vector<std::vector<std::string>> checked;
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        SceneLoader::AddCheck([](std::span<SceneObject* const> objects) {
+            std::vector<std::string> names;
+            for (SceneObject* o : objects)
+                names.push_back(o->name());
+            checked.push_back(names);
+        });
+    }
+    checked.clear();
+    Journal().clear();
+    AwakeMaker::loadFromAwake = true;
+    world.Load([] { SceneObject::Create("First")->AddComponent<AwakeMaker>(); });
+    world.Load([] { SceneObject::Create("Second"); });
+    EXPECT_EQ(checked, (std::vector<std::vector<std::string>>{{"First"}, {"Nested"}, {"Second"}}));
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"nested.Awake", "nested.OnEnable"}));
 }
 
 }  // namespace
