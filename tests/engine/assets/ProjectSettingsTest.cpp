@@ -1,6 +1,7 @@
 // project.json: every setting read, malformed entries reported and skipped,
 // a missing or unparseable file leaving the settings in force.
 #include "AssetTestSupport.h"
+#include "engine/scene/Application.h"
 
 namespace engine::testing::assets {
 namespace {
@@ -15,7 +16,9 @@ TEST_F(ProjectSettingsTest, ReadsEverySetting) {
       "tags": ["Player", "Coin", "Player"],
       "gravity": [0, -20, 0],
       "fixedTimestep": 0.01,
-      "queriesHitTriggers": false
+      "queriesHitTriggers": false,
+      "productName": "racer",
+      "version": "2.1.0"
     })");
     ASSERT_TRUE(ProjectSettings::Load(dir.path()));
     const ProjectSettings& s = ProjectSettings::Current();
@@ -37,6 +40,10 @@ TEST_F(ProjectSettingsTest, ReadsEverySetting) {
     EXPECT_EQ(s.gravity, Vector3(0, -20, 0));
     EXPECT_FLOAT_EQ(s.fixedTimestep, 0.01f);
     EXPECT_FALSE(s.queriesHitTriggers);
+    EXPECT_EQ(s.productName, "racer");
+    EXPECT_EQ(s.version, "2.1.0");
+    EXPECT_EQ(Application::version(), "2.1.0");
+    EXPECT_EQ(Application::productName(), "racer");
 }
 
 TEST_F(ProjectSettingsTest, MalformedEntriesAreSkippedWithAWarning) {

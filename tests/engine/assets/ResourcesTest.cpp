@@ -132,6 +132,10 @@ TEST_F(ResourcesTest, TextAssetsLoadByPathWithOrWithoutExtension) {
     EXPECT_EQ(Resources::LoadText("ZestoSDKLaunchLog.txt"), log);
     EXPECT_EQ(Resources::LoadText("./config//app.xml"), Resources::LoadText("config/app"));
     LogCapture capture;
+    EXPECT_TRUE(Resources::Exists<TextAsset>("config/app"));
+    EXPECT_FALSE(Resources::Exists<TextAsset>("nothing"));
+    EXPECT_FALSE(Resources::Exists<Template>("config/app"));
+    EXPECT_EQ(capture.Count(LogLevel::Error), 0u);  // asking is not an error
     EXPECT_EQ(Resources::LoadText("nothing"), nullptr);
     EXPECT_EQ(Resources::LoadText("../project.json"), nullptr);
     EXPECT_EQ(Resources::LoadText("/etc/passwd"), nullptr);

@@ -7,6 +7,7 @@
 
 #include "Recorder.h"
 #include "engine/base/Log.h"
+#include "engine/scene/SceneManager.h"
 
 namespace engine::testing {
 namespace {
@@ -154,6 +155,20 @@ TEST_F(SceneObjectTest, SiblingOrderAndLookUps) {
     EXPECT_EQ(FindObjectsOfType<Target>(true).size(), 2u);
     EXPECT_EQ(deep->Path(), "Root/B/Deep");
     (void)inA;
+}
+
+TEST_F(SceneObjectTest, FindObjectByNameTakesActiveObjectsOfBothScenes) {
+    SceneObject* hidden = SceneObject::Create("Target");
+    hidden->SetActive(false);
+    SceneObject* root = SceneObject::Create("Root");
+    SceneObject* nested = SceneObject::Create("Target", &root->transform());
+    EXPECT_EQ(FindObjectByName("Target"), nested);
+    nested->SetActive(false);
+    EXPECT_EQ(FindObjectByName("Target"), nullptr);
+    SceneObject* kept = SceneObject::Create("Target");
+    DontDestroyOnLoad(kept);
+    EXPECT_EQ(FindObjectByName("Target"), kept);
+    EXPECT_EQ(FindObjectByName("Nobody"), nullptr);
 }
 
 TEST_F(SceneObjectTest, AddComponentByNameUsesTheRegistry) {

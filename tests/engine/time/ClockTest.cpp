@@ -240,5 +240,27 @@ TEST(DateTime, FieldsAreReadAtTheValuesOwnOffset) {
     EXPECT_EQ(beforeEpoch.Millisecond(), 999);
 }
 
+TEST(DateTimeTicks, CountHundredNanosecondsOfTheWallClockSinceYearOne) {
+    struct Case {
+        const char* iso;
+        std::int64_t ticks;
+    };
+    const Case cases[] = {
+        {"1970-01-01T00:00:00Z", 621'355'968'000'000'000},
+        {"0001-01-01T00:00:00Z", 0},
+        {"2000-01-01T00:00:00.001Z", 630'822'816'000'010'000},
+        // The wall clock at the offset: local ticks run two hours ahead.
+        {"2000-01-01T02:00:00+02:00", 630'822'888'000'000'000},
+    };
+    for (const Case& c : cases) {
+        std::optional<DateTime> t = DateTime::ParseIso8601(c.iso);
+        ASSERT_TRUE(t) << c.iso;
+        EXPECT_EQ(t->Ticks(), c.ticks) << c.iso;
+        EXPECT_EQ(DateTime::FromTicks(c.ticks, t->OffsetMinutes()), *t) << c.iso;
+    }
+    // Sub-millisecond ticks round towards the past.
+    EXPECT_EQ(DateTime::FromTicks(621'355'967'999'999'999).UnixMillis(), -1);
+}
+
 }  // namespace
 }  // namespace engine
