@@ -4,7 +4,9 @@
 // headless, without drawing (the null renderer) and with it (the offscreen
 // GL renderer, each frame finished with glFinish so llvmpipe's work counts).
 // Prints ms per frame, the ratio to the 1-car frame and the allocations per
-// steady frame (every operator new in the measured frames).
+// steady frame (every operator new in the measured frames). One more row
+// has 20 cars among 5,000 static props (box colliders on a grid beside the
+// road), without drawing.
 //
 // Then a whole 60 s headless run of the level as the game plays it
 // (3,600 frames of 1/60 s), three ways: the simulation alone (null
@@ -102,7 +104,7 @@ void Drive(driving::Vehicle& v) {
 
 // The level with `cars` cars driving, settled and up to speed; false when
 // it did not load.
-bool BuildLevel(engine::TestWorld& world, int cars) {
+bool BuildLevel(engine::TestWorld& world, int cars, int props = 0) {
     UseProject();
     if (!engine::SceneManager::LoadSceneNow("drive-test"))
         return false;
@@ -119,6 +121,13 @@ bool BuildLevel(engine::TestWorld& world, int cars) {
         ground->SetLayer(kGroundLayer);
         ground->transform().SetPosition({0, -0.5f, 0});
         ground->AddComponent<engine::BoxCollider>()->SetSize({grid * kSpacing + 60, 1, 1000});
+        engine::SceneObject* propRoot = engine::SceneObject::Create("Props");
+        for (int i = 0; i < props; ++i) {
+            engine::SceneObject* prop = engine::SceneObject::Create("Prop", &propRoot->transform());
+            prop->SetLayer(kGroundLayer);
+            prop->transform().SetPosition({-400.0f - (i % 50) * 4.0f, 0.5f, (i / 50) * 4.0f});
+            prop->AddComponent<engine::BoxCollider>();
+        }
         for (int i = 1; i < cars; ++i) {
             engine::SceneObject* o = engine::InstantiateTemplate(*car);
             o->transform().SetPosition(
@@ -162,6 +171,16 @@ void BM_Frame(benchmark::State& state) {
             double(g_allocations.load()) / double(state.iterations());
     }
     window.Close();
+}
+
+void BM_FrameWithProps(benchmark::State& state) {
+    engine::TestWorld world;
+    if (!BuildLevel(world, 20, 5000)) {
+        state.SkipWithError("the driving level did not load");
+        return;
+    }
+    for (auto _ : state)
+        world.Step(1);
 }
 
 // The 60 s run: `mode` 0 without a renderer, 1 drawing only the last frame
@@ -218,6 +237,7 @@ BENCHMARK(BM_Frame)
     ->ArgNames({"cars", "draw"})
     ->ArgsProduct({{1, 20, 100}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameWithProps)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Minute)
     ->ArgName("mode")
     ->DenseRange(0, 2)
@@ -245,6 +265,10 @@ int main(int argc, char** argv) {
                 "game_frame: %3d cars %s drawing: %.3f ms per frame, %.2fx the 1-car frame\n", cars,
                 draw ? "with" : "without", ms, ms / one);
         }
+    }
+    if (double props = g_ms["BM_FrameWithProps"]; props > 0) {
+        std::printf("game_frame:  20 cars among 5,000 static props without drawing: %.3f ms\n",
+                    props);
     }
     const char* modes[] = {"simulation alone", "drawing only the screenshot frame",
                            "drawing every frame"};

@@ -5,7 +5,15 @@
 // interpolated poses) against the same work done directly on Bullet: the
 // same shapes and forces, 256 ray tests, and each car's chase trigger kept
 // as a no-response object moved with its car whose overlaps are read from the
-// manifolds after the step. Goal: the engine step at most 1.3x the baseline.
+// manifolds after the step. Goal: the engine step at most 1.15x the
+// baseline.
+//
+// The baseline follows the engine's per-step rules, so both simulate the
+// same thing and end a run in the same state (printed side by side): forces
+// and gravity integrated into the velocities before the solver, then drag as
+// v *= 1 - k dt (Bullet's own damping and gravity off), the angular speed
+// capped at 7 rad/s before positions are integrated, and the engine's
+// default friction (0.6 per pair; Bullet multiplies the two sides').
 //
 // The cars all drive the same way, so they keep their formation; each chase
 // trigger reaches into the cars around it as the formation turns.
@@ -52,8 +60,15 @@ constexpr int kGroundLayer = 0, kCarLayer = 8, kChaseLayer = 9;
 const Vector3 kWheels[4] = {
     {-0.9f, -0.5f, 1.5f}, {0.9f, -0.5f, 1.5f}, {-0.9f, -0.5f, -1.5f}, {0.9f, -0.5f, -1.5f}};
 
+constexpr float kMaxAngularSpeed = 7.0f;  // the engine's default
+constexpr float kFriction = 0.6f;         // the engine's default material
+
 double g_engineUs = 0;
 double g_bulletUs = 0;
+struct EndState {
+    double speed = 0, overlaps = 0;
+};
+EndState g_engineEnd, g_bulletEnd;
 
 // A gently rolling 400 m square of 4 m cells (20,000 triangles), clockwise
 // seen from above.
@@ -168,6 +183,7 @@ void BM_EngineStep(benchmark::State& state) {
     state.counters["overlaps"] = double(ChaseSensor::overlaps) / double(state.iterations());
     auto* car = engine::FindObjectOfType<engine::Rigidbody>();
     state.counters["speed"] = car ? car->velocity().magnitude() : 0;
+    g_engineEnd = {state.counters["speed"], state.counters["overlaps"]};
     engine::ProjectSettings::SetCurrent(engine::ProjectSettings());
 }
 
@@ -175,12 +191,29 @@ void BM_EngineStep(benchmark::State& state) {
 
 constexpr int kGroundGroup = 1 << 6, kCarGroup = 1 << 7, kChaseGroup = 1 << 8;
 
+// The angular cap, applied where the engine applies it.
+class CappedWorld final : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+protected:
+    void integrateTransforms(btScalar dt) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            btVector3 w = body->getAngularVelocity();
+            if (w.length2() > kMaxAngularSpeed * kMaxAngularSpeed)
+                body->setAngularVelocity(w * (kMaxAngularSpeed / w.length()));
+        }
+        btDiscreteDynamicsWorld::integrateTransforms(dt);
+    }
+};
+
 struct BulletScene {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    CappedWorld world{&dispatcher, &broadphase, &solver, &config};
 
     std::unique_ptr<btTriangleMesh> triangles;
     std::unique_ptr<btBvhTriangleMeshShape> groundShape;
@@ -207,6 +240,7 @@ struct BulletScene {
         }
         groundShape = std::make_unique<btBvhTriangleMeshShape>(triangles.get(), true);
         ground.setCollisionShape(groundShape.get());
+        ground.setFriction(std::sqrt(kFriction));
         world.addCollisionObject(&ground, kGroundGroup, kCarGroup);
 
         btVector3 inertia;
@@ -215,11 +249,12 @@ struct BulletScene {
             Vector3 p = StartOf(i);
             btRigidBody::btRigidBodyConstructionInfo info(kMass, nullptr, &bodyShape, inertia);
             info.m_startWorldTransform.setOrigin(btVector3(p.x, p.y, p.z));
+            info.m_friction = std::sqrt(kFriction);
             auto car = std::make_unique<btRigidBody>(info);
-            // Bullet's damping law v *= (1 - d)^dt made to match v *= 1 - k dt.
-            auto damping = [](float k) { return 1 - std::pow(1 - k * kDt, 1 / kDt); };
-            car->setDamping(damping(kDrag), damping(kAngularDrag));
             world.addRigidBody(car.get(), kCarGroup, kGroundGroup | kCarGroup | kChaseGroup);
+            car->setFlags(BT_DISABLE_WORLD_GRAVITY);
+            car->setGravity(btVector3(0, 0, 0));
+            car->setDamping(0, 0);
             auto chase = std::make_unique<btCollisionObject>();
             chase->setCollisionShape(&chaseShape);
             chase->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE |
@@ -262,6 +297,14 @@ struct BulletScene {
             car.applyCentralForce(t.getBasis().getColumn(2) * kDrive);
             car.applyTorque(up * kSteer);
             car.activate(true);
+            // The forces and gravity into the velocities, then the drag.
+            btVector3 v = car.getLinearVelocity() +
+                          (car.getTotalForce() * car.getInvMass() + btVector3(0, -9.81f, 0)) * kDt;
+            btVector3 w = car.getAngularVelocity() +
+                          car.getInvInertiaTensorWorld() * car.getTotalTorque() * kDt;
+            car.setLinearVelocity(v * std::max(0.0f, 1 - kDrag * kDt));
+            car.setAngularVelocity(w * std::max(0.0f, 1 - kAngularDrag * kDt));
+            car.clearForces();
         }
         first = false;
         world.stepSimulation(kDt, 0);
@@ -296,6 +339,7 @@ void BM_BulletStep(benchmark::State& state) {
         scene.Step();
     state.counters["overlaps"] = double(scene.overlaps) / double(state.iterations());
     state.counters["speed"] = scene.cars[0]->getLinearVelocity().length();
+    g_bulletEnd = {state.counters["speed"], state.counters["overlaps"]};
 }
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -341,8 +385,12 @@ int main(int argc, char** argv) {
     if (g_bulletUs > 0) {
         std::printf(
             "physics step of 64 cars: engine %.1f us; direct Bullet %.1f us; ratio %.2fx "
-            "(goal: at most 1.3x)\n",
+            "(goal: at most 1.15x)\n",
             g_engineUs, g_bulletUs, g_engineUs / g_bulletUs);
+        std::printf(
+            "same work: car speed at the end %.3f (engine) and %.3f m/s (Bullet); trigger "
+            "overlaps per step %.2f and %.2f\n",
+            g_engineEnd.speed, g_bulletEnd.speed, g_engineEnd.overlaps, g_bulletEnd.overlaps);
     }
     benchmark::Shutdown();
     return 0;

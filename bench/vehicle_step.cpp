@@ -4,8 +4,8 @@
 // and flag reactions of the template) and the physics engine's step with its
 // contact reports. Frame hooks split each step into the vehicle code (the
 // FixedUpdate pass) and the physics engine (pose reset, step, read-back,
-// contacts); a second benchmark times the wheel rays alone, so the share of
-// the vehicle code outside every physics-engine call can be printed too.
+// contacts), both from the same run; a second benchmark times the wheel rays
+// alone. Goal: at most 4 us per car per step.
 //
 // The cars drive circles of about 11 m, 30 m apart, so they never meet and
 // the load stays the same however long the benchmark runs.
@@ -193,15 +193,10 @@ int main(int argc, char** argv) {
         double vehicleUs = g_split.vehicleSeconds * perCarStep;
         double engineUs = g_split.engineSeconds * perCarStep;
         double totalUs = vehicleUs + engineUs;
-        double ownUs = vehicleUs - g_rayUsPerCar;
         std::printf(
-            "vehicle_step: %d cars, %.2f us per car per step: vehicle code %.2f us (of which "
-            "wheel rays %.2f us), physics engine step %.2f us\n",
-            kCars, totalUs, vehicleUs, g_rayUsPerCar, engineUs);
-        std::printf(
-            "vehicle_step: share outside the physics engine %.0f %% (%.0f %% counting the wheel "
-            "rays as vehicle code)\n",
-            100.0 * ownUs / totalUs, 100.0 * vehicleUs / totalUs);
+            "vehicle_step: %d cars, %.2f us per car per step (goal: at most 4): vehicle code "
+            "%.2f us, physics engine step %.2f us; the wheel rays alone %.2f us\n",
+            kCars, totalUs, vehicleUs, engineUs, g_rayUsPerCar);
     }
     benchmark::Shutdown();
     return 0;
