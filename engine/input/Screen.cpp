@@ -2,6 +2,7 @@
 #include "engine/input/Screen.h"
 
 #include <cmath>
+#include <optional>
 
 namespace engine {
 namespace {
@@ -10,6 +11,7 @@ struct ScreenState {
     int width = Screen::kDefaultWidth;
     int height = Screen::kDefaultHeight;
     float dpi = 0.0f;
+    std::optional<Rect> safeArea;
 };
 
 ScreenState& S() {
@@ -29,6 +31,24 @@ int Screen::height() {
 
 float Screen::dpi() {
     return S().dpi;
+}
+
+Rect Screen::safeArea() {
+    if (S().safeArea)
+        return *S().safeArea;
+    return Rect(0.0f, 0.0f, static_cast<float>(S().width), static_cast<float>(S().height));
+}
+
+ScreenOrientation Screen::orientation() {
+    return S().height >= S().width ? ScreenOrientation::Portrait : ScreenOrientation::Landscape;
+}
+
+void Screen::SetSafeArea(Rect area) {
+    S().safeArea = area;
+}
+
+void Screen::ClearSafeArea() {
+    S().safeArea.reset();
 }
 
 void Screen::SetSize(int width, int height) {

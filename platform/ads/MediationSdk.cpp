@@ -3,11 +3,16 @@
 #include "platform/ads/MediationSdk.h"
 
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/base/Log.h"
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
 #include "engine/scene/AppStatic.h"
+#include "engine/scene/Application.h"
 #include "engine/scene/Frame.h"
 #include "engine/scene/Lifecycle.h"
 #include "engine/time/Time.h"
@@ -31,6 +36,22 @@ const char* FormatName(AdFormat format) {
             break;
     }
     return "REWARDED";
+}
+
+constexpr const char* kInvalidAdUnit = "Invalid ad unit id";
+
+// A JSON member `,"name":value` with the value escaped.
+template <class T>
+std::string Member(const char* name, const T& value) {
+    return std::string(",\"") + name + "\":" + nlohmann::json(value).dump();
+}
+
+const char* Text(bool value) {
+    return value ? "true" : "false";
+}
+
+const char* PositionName(BannerPosition position) {
+    return position == BannerPosition::TopCenter ? "TopCenter" : "BottomCenter";
 }
 
 double Now() {
@@ -75,10 +96,31 @@ const MediationSdk::Unit* MediationSdk::FindUnit(const std::string& adUnitId) co
 }
 
 AdInfo MediationSdk::InfoFor(const std::string& adUnitId, AdFormat format) const {
-    return AdInfo{adUnitId, FormatName(format), "StandIn", 0.0};
+    return AdInfo{adUnitId, FormatName(format), settings.networkName,
+                  settings.revenue[static_cast<std::size_t>(format)]};
+}
+
+void MediationSdk::Record(const std::string& call, const std::string& detail,
+                          const std::string& members) {
+    calls_.push_back(detail.empty() ? call : call + " " + detail);
+    nlohmann::ordered_json line =
+        nlohmann::ordered_json::parse("{\"call\":" + nlohmann::json(call).dump() + members + "}");
+    log_.Write(line);
 }
 
 void MediationSdk::Load(const std::string& adUnitId, AdFormat format) {
+    if (adUnitId.empty()) {
+        const AdErrorInfo error{kInvalidAdUnit};
+        Queue([this, format, error] {
+            if (format == AdFormat::Banner)
+                onBannerLoadFailed.Raise("", error);
+            else if (format == AdFormat::Interstitial)
+                onInterstitialLoadFailed.Raise("", error);
+            else
+                onRewardedLoadFailed.Raise("", error);
+        });
+        return;
+    }
     Unit& unit = UnitFor(adUnitId, format);
     if (unit.state != UnitState::NotLoaded)
         return;
@@ -116,9 +158,10 @@ void MediationSdk::CompleteLoads() {
         unit.state = UnitState::Ready;
         const AdInfo info = InfoFor(adUnitId, format);
         Queue([this, adUnitId, format, info] {
-            if (format == AdFormat::Banner)
+            if (format == AdFormat::Banner) {
                 onBannerLoaded.Raise(adUnitId, info);
-            else if (format == AdFormat::Interstitial)
+                onBannerRevenuePaid.Raise(adUnitId, info);
+            } else if (format == AdFormat::Interstitial)
                 onInterstitialLoaded.Raise(adUnitId, info);
             else
                 onRewardedLoaded.Raise(adUnitId, info);
@@ -126,11 +169,57 @@ void MediationSdk::CompleteLoads() {
     }
 }
 
+// --- start-up and consent ---
+
+void MediationSdk::SetSdkKey(const std::string& key) {
+    sdkKey_ = key;
+    Record("SetSdkKey", "", "");
+}
+
+void MediationSdk::InitializeSdk() {
+    Record("InitializeSdk", "", "");
+    if (initialized_)
+        return;
+    Queue([this] {
+        initialized_ = true;
+        onSdkInitialized.Raise();
+    });
+}
+
+void MediationSdk::SetHasUserConsent(bool consent) {
+    consent_ = consent;
+    Record("SetHasUserConsent", Text(consent), Member("value", consent));
+}
+
+void MediationSdk::SetIsAgeRestrictedUser(bool restricted) {
+    ageRestricted_ = restricted;
+    Record("SetIsAgeRestrictedUser", Text(restricted), Member("value", restricted));
+}
+
+void MediationSdk::SetDoNotSell(bool doNotSell) {
+    doNotSell_ = doNotSell;
+    Record("SetDoNotSell", Text(doNotSell), Member("value", doNotSell));
+}
+
+void MediationSdk::SetDataProcessingOptions(const std::vector<std::string>& options, int country,
+                                            int state) {
+    std::string detail;
+    for (const std::string& option : options)
+        detail += option + " ";
+    detail += std::to_string(country) + " " + std::to_string(state);
+    Record("SetDataProcessingOptions", detail,
+           Member("options", options) + Member("country", country) + Member("state", state));
+}
+
+void MediationSdk::ShowMediationDebugger() {
+    Record("ShowMediationDebugger", "", "");
+}
+
 // --- banner ---
 
 void MediationSdk::CreateBanner(const std::string& adUnitId, BannerPosition position) {
-    calls_.push_back("CreateBanner " + adUnitId +
-                     (position == BannerPosition::TopCenter ? " TopCenter" : " BottomCenter"));
+    Record("CreateBanner", adUnitId + " " + PositionName(position),
+           Member("adUnitId", adUnitId) + Member("position", PositionName(position)));
     if (engine::SceneObject* old = bannerStrip_.Get())
         engine::Destroy(old);
     bannerStrip_ = nullptr;
@@ -140,17 +229,36 @@ void MediationSdk::CreateBanner(const std::string& adUnitId, BannerPosition posi
 }
 
 void MediationSdk::ShowBanner(const std::string& adUnitId) {
-    calls_.push_back("ShowBanner " + adUnitId);
+    Record("ShowBanner", adUnitId, Member("adUnitId", adUnitId));
     if (adUnitId == bannerId_)
         bannerWanted_ = true;
     UpdateBanner();
 }
 
 void MediationSdk::HideBanner(const std::string& adUnitId) {
-    calls_.push_back("HideBanner " + adUnitId);
+    Record("HideBanner", adUnitId, Member("adUnitId", adUnitId));
     if (adUnitId == bannerId_)
         bannerWanted_ = false;
     UpdateBanner();
+}
+
+void MediationSdk::SetBannerBackgroundColor(const std::string& adUnitId, engine::Color color) {
+    char hex[8];
+    auto channel = [](float c) {
+        return static_cast<unsigned>(std::lround(std::fmin(std::fmax(c, 0.0f), 1.0f) * 255.0f));
+    };
+    std::snprintf(hex, sizeof hex, "#%02X%02X%02X", channel(color.r), channel(color.g),
+                  channel(color.b));
+    Record("SetBannerBackgroundColor", adUnitId + " " + hex,
+           Member("adUnitId", adUnitId) + Member("color", std::string(hex)));
+}
+
+void MediationSdk::ClickBanner() {
+    if (!IsBannerShowing())
+        return;
+    const std::string adUnitId = bannerId_;
+    const AdInfo info = InfoFor(adUnitId, AdFormat::Banner);
+    Queue([this, adUnitId, info] { onBannerClicked.Raise(adUnitId, info); });
 }
 
 bool MediationSdk::IsBannerShowing() const {
@@ -173,7 +281,7 @@ void MediationSdk::UpdateBanner() {
 // --- full-screen ads ---
 
 void MediationSdk::LoadInterstitial(const std::string& adUnitId) {
-    calls_.push_back("LoadInterstitial " + adUnitId);
+    Record("LoadInterstitial", adUnitId, Member("adUnitId", adUnitId));
     Load(adUnitId, AdFormat::Interstitial);
 }
 
@@ -183,12 +291,12 @@ bool MediationSdk::IsInterstitialReady(const std::string& adUnitId) const {
 }
 
 void MediationSdk::ShowInterstitial(const std::string& adUnitId) {
-    calls_.push_back("ShowInterstitial " + adUnitId);
+    Record("ShowInterstitial", adUnitId, Member("adUnitId", adUnitId));
     Show(adUnitId, AdFormat::Interstitial);
 }
 
 void MediationSdk::LoadRewardedAd(const std::string& adUnitId) {
-    calls_.push_back("LoadRewardedAd " + adUnitId);
+    Record("LoadRewardedAd", adUnitId, Member("adUnitId", adUnitId));
     Load(adUnitId, AdFormat::Rewarded);
 }
 
@@ -198,7 +306,7 @@ bool MediationSdk::IsRewardedAdReady(const std::string& adUnitId) const {
 }
 
 void MediationSdk::ShowRewardedAd(const std::string& adUnitId) {
-    calls_.push_back("ShowRewardedAd " + adUnitId);
+    Record("ShowRewardedAd", adUnitId, Member("adUnitId", adUnitId));
     Show(adUnitId, AdFormat::Rewarded);
 }
 
@@ -245,10 +353,13 @@ void MediationSdk::Show(const std::string& adUnitId, AdFormat format) {
     showing_ = std::move(s);
     engine::Input::SetPointerCapture(true);
     Queue([this, adUnitId, format, info] {
-        if (format == AdFormat::Interstitial)
+        if (format == AdFormat::Interstitial) {
             onInterstitialDisplayed.Raise(adUnitId, info);
-        else
+            onInterstitialRevenuePaid.Raise(adUnitId, info);
+        } else {
             onRewardedDisplayed.Raise(adUnitId, info);
+            onRewardedRevenuePaid.Raise(adUnitId, info);
+        }
     });
     UpdateShowing();
 }
@@ -265,7 +376,8 @@ void MediationSdk::UpdateShowing() {
                std::to_string(seconds);
     } else if (s.format == AdFormat::Rewarded) {
         line = "Reward earned";
-        if (!s.rewarded) {
+        s.watched = true;
+        if (!s.rewarded && settings.rewardAfterClose < 0) {
             s.rewarded = true;
             const std::string adUnitId = s.adUnitId;
             const AdInfo info = InfoFor(adUnitId, s.format);
@@ -292,9 +404,18 @@ void MediationSdk::Click() {
     });
 }
 
+void MediationSdk::CloseFullScreenAd() {
+    if (showing_) {
+        UpdateShowing();
+        Close();
+    }
+}
+
 void MediationSdk::Close() {
     Showing s = std::move(*showing_);
     showing_.reset();
+    Record("Close", s.adUnitId,
+           Member("adUnitId", s.adUnitId) + Member("format", FormatName(s.format)));
     if (engine::SceneObject* placeholder = s.placeholder.Get())
         engine::Destroy(placeholder);
     engine::Input::SetPointerCapture(false);
@@ -308,6 +429,11 @@ void MediationSdk::Close() {
             onRewardedHidden.Raise(adUnitId, info);
         onFullScreenAdClosed.Raise();
     });
+    if (s.format == AdFormat::Rewarded && s.watched && !s.rewarded) {
+        due_.emplace_back(Now() + settings.rewardAfterClose, [this, adUnitId, info] {
+            onRewardedReceivedReward.Raise(adUnitId, AdReward{"reward", 1}, info);
+        });
+    }
 }
 
 // --- scripting ---
@@ -339,8 +465,18 @@ void MediationSdk::RunQueued() {
         callback();
 }
 
+void MediationSdk::RunDue() {
+    std::erase_if(due_, [this](std::pair<double, std::function<void()>>& entry) {
+        if (Now() < entry.first)
+            return false;
+        Queue(std::move(entry.second));
+        return true;
+    });
+}
+
 void MediationSdk::Tick() {
     CompleteLoads();
+    RunDue();
     UpdateBanner();
     if (showing_) {
         UpdateShowing();

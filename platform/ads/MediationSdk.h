@@ -21,7 +21,21 @@
 // - The banner is a strip of banner size at the top or bottom centre, shown
 //   while it is loaded and asked to show; it takes no pointer.
 // - Tests script load and display failures and a lack of fill per format,
-//   and read every call made to the SDK, in order.
+//   the revenue of each impression, when a rewarded ad's reward arrives
+//   (before the close, at the end of the countdown, or a given time after
+//   it), and read every call made to the SDK, in order.
+// - Start-up: the SDK key, the consent flags and the ad network's data-
+//   processing option are set, then InitializeSdk reports onSdkInitialized
+//   at the next tick. Loads work without it, as the stand-in needs no
+//   network. An empty ad unit id fails its load ("Invalid ad unit id").
+// - A revenue-paid callback follows each impression: a banner's load, a
+//   full-screen ad's display.
+// - Every call made to the SDK (consent flags, initialise, load, show,
+//   banner and debugger calls) and every close of a full-screen ad is one
+//   JSON line in sdk/ads.jsonl in the data folder, written and flushed at
+//   once; without a data folder the calls are only recorded, and a file
+//   that cannot be written gives one warning. The SDK key is written
+//   nowhere: the record shows only that one was set.
 //
 // The instance is a per-run static. Main thread only.
 #pragma once
@@ -33,9 +47,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/math/Color.h"
 #include "engine/math/Rect.h"
 #include "engine/scene/Event.h"
 #include "engine/scene/Object.h"
+#include "platform/sdk_log/JsonLinesLog.h"
 
 namespace engine {
 class SceneObject;
@@ -68,6 +84,14 @@ struct MediationSdkSettings {
     double loadDelay = 3.0;
     // Unscaled seconds a full-screen ad must be watched for its reward.
     double watchDuration = 5.0;
+    // What each impression earns, per format (banner, interstitial,
+    // rewarded), and the network said to have served it.
+    std::array<double, 3> revenue{0.0, 0.0, 0.0};
+    std::string networkName = "StandIn";
+    // Unscaled seconds after the close at which a rewarded ad watched to the
+    // end reports its reward; negative: at the end of the countdown, while
+    // the ad is still open.
+    double rewardAfterClose = -1.0;
 };
 
 class MediationSdk {
@@ -84,15 +108,38 @@ public:
     static constexpr float kBannerWidth = 320.0f;
     static constexpr float kBannerHeight = 50.0f;
 
+    // Under the data folder.
+    static constexpr const char* kLogFile = "sdk/ads.jsonl";
+
     static MediationSdk& Instance();
 
     MediationSdkSettings settings;
+
+    // Start-up and consent.
+    void SetSdkKey(const std::string& key);
+    bool HasSdkKey() const { return !sdkKey_.empty(); }
+    void InitializeSdk();
+    bool IsInitialized() const { return initialized_; }
+    void SetHasUserConsent(bool consent);
+    void SetIsAgeRestrictedUser(bool restricted);
+    void SetDoNotSell(bool doNotSell);
+    // The ad network's limited-data-processing option: an empty list for
+    // none, or ["LDU"] with a country and a state.
+    void SetDataProcessingOptions(const std::vector<std::string>& options, int country = 0,
+                                  int state = 0);
+    // The consent as last set; nullopt until set.
+    std::optional<bool> HasUserConsent() const { return consent_; }
+    std::optional<bool> IsAgeRestrictedUser() const { return ageRestricted_; }
+    std::optional<bool> IsDoNotSell() const { return doNotSell_; }
+    void ShowMediationDebugger();
 
     // Banner.
     void CreateBanner(const std::string& adUnitId, BannerPosition position);
     void ShowBanner(const std::string& adUnitId);
     void HideBanner(const std::string& adUnitId);
+    void SetBannerBackgroundColor(const std::string& adUnitId, engine::Color color);
     bool IsBannerShowing() const;
+    BannerPosition bannerPosition() const { return bannerPosition_; }
 
     // Interstitial.
     void LoadInterstitial(const std::string& adUnitId);
@@ -110,9 +157,16 @@ public:
     // The unscaled seconds left of the showing ad's countdown (0 when none).
     double CountdownRemaining() const;
 
-    // Callbacks, each with the ad unit id first.
+    // Callbacks; those of an ad carry its unit id first.
+    engine::Event<> onSdkInitialized;
     engine::Event<const std::string&, const AdInfo&> onBannerLoaded;
     engine::Event<const std::string&, const AdErrorInfo&> onBannerLoadFailed;
+    engine::Event<const std::string&, const AdInfo&> onBannerClicked;
+    engine::Event<const std::string&, const AdInfo&> onBannerExpanded;
+    engine::Event<const std::string&, const AdInfo&> onBannerCollapsed;
+    engine::Event<const std::string&, const AdInfo&> onBannerRevenuePaid;
+    engine::Event<const std::string&, const AdInfo&> onInterstitialRevenuePaid;
+    engine::Event<const std::string&, const AdInfo&> onRewardedRevenuePaid;
     engine::Event<const std::string&, const AdInfo&> onInterstitialLoaded;
     engine::Event<const std::string&, const AdErrorInfo&> onInterstitialLoadFailed;
     engine::Event<const std::string&, const AdInfo&> onInterstitialDisplayed;
@@ -136,7 +190,13 @@ public:
     void FailNextDisplays(AdFormat format, int count, std::string message = "Display failed");
     void SetNoFill(AdFormat format, bool noFill);
 
-    // Every call made to the SDK, in order ("LoadRewardedAd rewarded-unit").
+    // The showing full-screen ad closes, as when its Close button is tapped.
+    void CloseFullScreenAd();
+    // The banner is tapped.
+    void ClickBanner();
+
+    // Every call made to the SDK, in order ("LoadRewardedAd rewarded-unit",
+    // "SetHasUserConsent true", "Close rewarded-unit").
     const std::vector<std::string>& Calls() const { return calls_; }
     void ClearCalls() { calls_.clear(); }
 
@@ -163,6 +223,7 @@ private:
         AdFormat format = AdFormat::Interstitial;
         double endsAt = 0;
         bool rewarded = false;
+        bool watched = false;
         engine::Ref<engine::SceneObject> placeholder;
         // The place each held pointer was pressed in (0 none, 1 close, 2 click).
         std::map<int, int> presses;
@@ -178,6 +239,10 @@ private:
     void Close();
     void Click();
     void UpdateBanner();
+    void RunDue();
+    // Records "call detail" and writes the call's JSON line; `members` are
+    // JSON members (`,"adUnitId":"x"`), already escaped.
+    void Record(const std::string& call, const std::string& detail, const std::string& members);
     AdInfo InfoFor(const std::string& adUnitId, AdFormat format) const;
     Script& ScriptFor(AdFormat format) { return scripts_[static_cast<std::size_t>(format)]; }
     void Queue(std::function<void()> callback) { queued_.push_back(std::move(callback)); }
@@ -185,6 +250,12 @@ private:
     std::map<std::string, Unit> units_;
     std::array<Script, 3> scripts_;
     std::vector<std::function<void()>> queued_;
+    // Callbacks due at an unscaled time (a late reward), in order.
+    std::vector<std::pair<double, std::function<void()>>> due_;
+    std::string sdkKey_;
+    bool initialized_ = false;
+    std::optional<bool> consent_, ageRestricted_, doNotSell_;
+    JsonLinesLog log_{"ads.jsonl"};
     std::vector<std::string> calls_;
     std::optional<Showing> showing_;
     std::string bannerId_;

@@ -236,6 +236,21 @@ TEST_F(InputTest, ScreenDefaultsAndOverrides) {
     EXPECT_EQ(Screen::width(), 540);
 }
 
+TEST_F(InputTest, TheSafeAreaIsTheWholeScreenUntilSetAndOrientationFollowsTheSize) {
+    EXPECT_EQ(Screen::safeArea(), Rect(0, 0, 540, 960));
+    EXPECT_EQ(Screen::orientation(), ScreenOrientation::Portrait);
+    Screen::SetSize(1920, 1080);
+    EXPECT_EQ(Screen::safeArea(), Rect(0, 0, 1920, 1080));  // follows the size
+    EXPECT_EQ(Screen::orientation(), ScreenOrientation::Landscape);
+    Screen::SetSize(800, 800);
+    EXPECT_EQ(Screen::orientation(), ScreenOrientation::Portrait);  // square counts as portrait
+    Screen::SetSafeArea(Rect(0, 60, 800, 700));
+    Screen::SetSize(900, 900);
+    EXPECT_EQ(Screen::safeArea(), Rect(0, 60, 800, 700));
+    Input::ResetForNewRun();
+    EXPECT_EQ(Screen::safeArea(), Rect(0, 0, 540, 960));
+}
+
 // --- The same input from a recorded file and from SDL ---------------------
 
 struct FrameState {

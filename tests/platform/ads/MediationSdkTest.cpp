@@ -4,11 +4,19 @@
 // the banner strip.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/base/Log.h"
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
+#include "engine/scene/Application.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/TestWorld.h"
 #include "engine/scene/Transform.h"
@@ -48,6 +56,7 @@ protected:
         sdk.onRewardedHidden.Subscribe(note("hidden"));
         sdk.onInterstitialLoaded.Subscribe(note("loaded"));
         sdk.onInterstitialHidden.Subscribe(note("hidden"));
+        sdk.onRewardedRevenuePaid.Subscribe(note("revenue"));
         sdk.onFullScreenAdClosed.Subscribe([this] { journal.push_back("closed"); });
     }
     // A tap at a fraction of the screen, pressed and released one frame apart.
@@ -117,8 +126,8 @@ TEST_F(MediationSdkTest, ARewardedAdRewardsOnlyWhenWatchedToTheEnd) {
         Strings expected;
     };
     const Case cases[] = {
-        {"closed early", 0.5, {"displayed r", "hidden r", "closed"}},
-        {"watched", 1.1, {"displayed r", "reward r", "hidden r", "closed"}},
+        {"closed early", 0.5, {"displayed r", "revenue r", "hidden r", "closed"}},
+        {"watched", 1.1, {"displayed r", "revenue r", "reward r", "hidden r", "closed"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,7 +159,7 @@ TEST_F(MediationSdkTest, ThePlaceholderIsOnTopTakesThePointersAndSurvivesASceneL
     world.Step();
     Tap(MediationSdk::kClickPlace);
     EXPECT_TRUE(Sdk().IsFullScreenAdShowing());  // a tap elsewhere or on the ad keeps it
-    EXPECT_EQ(journal, (Strings{"displayed r", "clicked r"}));
+    EXPECT_EQ(journal, (Strings{"displayed r", "revenue r", "clicked r"}));
 
     // A mouse click on Close works as well as a finger.
     const engine::Vector2 c = MediationSdk::kClosePlace.center();
@@ -190,6 +199,173 @@ TEST_F(MediationSdkTest, TheBannerIsAStripAtTheTopOrBottomCentreWhileLoadedAndWa
         Sdk().HideBanner("b");
         EXPECT_FALSE(Sdk().IsBannerShowing());
     }
+}
+
+TEST_F(MediationSdkTest, ARewardScriptedAfterTheCloseArrivesThenAndOnlyForAWatchedAd) {
+    Sdk().settings.rewardAfterClose = 2.0;
+    struct Case {
+        const char* name;
+        double watchFor;
+        Strings afterClose;  // what the 3 s after the close bring
+    };
+    const Case cases[] = {
+        {"watched", 1.1, {"hidden r", "closed", "reward r"}},
+        {"closed early", 0.5, {"hidden r", "closed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadRewarded();
+        Sdk().ShowRewardedAd("r");
+        world.StepSeconds(c.watchFor);
+        journal.clear();
+        Sdk().CloseFullScreenAd();
+        world.StepSeconds(1.9);
+        EXPECT_EQ(journal, (Strings{"hidden r", "closed"}));
+        world.StepSeconds(1.1);
+        EXPECT_EQ(journal, c.afterClose);
+    }
+}
+
+TEST_F(MediationSdkTest, EachImpressionPaysItsFormatsRevenueAndAnEmptyUnitFailsItsLoad) {
+    Sdk().settings.revenue = {0.001, 0.02, 0.05};
+    Sdk().settings.networkName = "NetworkA";
+    std::vector<AdInfo> paid;
+    auto keep = [&](const std::string&, const AdInfo& info) { paid.push_back(info); };
+    Sdk().onBannerRevenuePaid.Subscribe(keep);
+    Sdk().onInterstitialRevenuePaid.Subscribe(keep);
+    Sdk().onRewardedRevenuePaid.Subscribe(keep);
+    Strings failures;
+    auto fail = [&](const std::string& id, const AdErrorInfo& e) {
+        failures.push_back("[" + id + "] " + e.message);
+    };
+    Sdk().onBannerLoadFailed.Subscribe(fail);
+    Sdk().onInterstitialLoadFailed.Subscribe(fail);
+    Sdk().onRewardedLoadFailed.Subscribe(fail);
+
+    Sdk().CreateBanner("b", BannerPosition::BottomCenter);
+    Sdk().LoadInterstitial("i");
+    Sdk().LoadRewardedAd("r");
+    world.Step();
+    Sdk().ShowInterstitial("i");
+    world.Step();
+    Sdk().CloseFullScreenAd();
+    Sdk().ShowRewardedAd("r");
+    world.Step();
+    ASSERT_EQ(paid.size(), 3u);
+    EXPECT_EQ(paid[0].adFormat, "BANNER");
+    EXPECT_EQ(paid[0].revenue, 0.001);
+    EXPECT_EQ(paid[1].adFormat, "INTER");
+    EXPECT_EQ(paid[1].revenue, 0.02);
+    EXPECT_EQ(paid[2].adFormat, "REWARDED");
+    EXPECT_EQ(paid[2].revenue, 0.05);
+    EXPECT_EQ(paid[2].networkName, "NetworkA");
+    EXPECT_EQ(paid[2].adUnitIdentifier, "r");
+
+    Sdk().CloseFullScreenAd();
+    Sdk().CreateBanner("", BannerPosition::TopCenter);
+    Sdk().LoadInterstitial("");
+    Sdk().LoadRewardedAd("");
+    EXPECT_TRUE(failures.empty());  // never inside the call
+    world.Step();
+    EXPECT_EQ(failures,
+              (Strings{"[] Invalid ad unit id", "[] Invalid ad unit id", "[] Invalid ad unit id"}));
+}
+
+// A folder of its own, removed afterwards.
+class TempFolder {
+public:
+    TempFolder() {
+        std::random_device device;
+        path_ = std::filesystem::temp_directory_path() /
+                ("getaway-ads-" + std::to_string(device()) + std::to_string(device()));
+        std::filesystem::create_directories(path_);
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+TEST_F(MediationSdkTest, StartUpCallsAreRecordedAndLoggedAsJsonLinesWithoutTheKey) {
+    const std::string key = "k3y-" + std::string(82, 'x');
+    TempFolder data;
+    engine::Application::SetDataDirectory(data.path());
+    engine::LogCapture log;
+    int initialised = 0;
+    Sdk().onSdkInitialized.Subscribe([&] { ++initialised; });
+
+    Sdk().SetHasUserConsent(false);
+    Sdk().SetIsAgeRestrictedUser(true);
+    Sdk().SetDoNotSell(true);
+    Sdk().SetDataProcessingOptions({"LDU"}, 1, 1000);
+    Sdk().SetSdkKey(key);
+    Sdk().InitializeSdk();
+    EXPECT_EQ(initialised, 0);
+    EXPECT_FALSE(Sdk().IsInitialized());
+    world.Step();
+    EXPECT_EQ(initialised, 1);
+    EXPECT_TRUE(Sdk().HasSdkKey());
+    EXPECT_EQ(Sdk().HasUserConsent(), false);
+    Sdk().CreateBanner("b", BannerPosition::TopCenter);
+    Sdk().SetBannerBackgroundColor("b", engine::Color::white());
+    Sdk().LoadInterstitial("i");
+    world.Step();
+    Sdk().ShowInterstitial("i");
+    Sdk().CloseFullScreenAd();
+    Sdk().ShowMediationDebugger();
+
+    const Strings calls{"SetHasUserConsent false",
+                        "SetIsAgeRestrictedUser true",
+                        "SetDoNotSell true",
+                        "SetDataProcessingOptions LDU 1 1000",
+                        "SetSdkKey",
+                        "InitializeSdk",
+                        "CreateBanner b TopCenter",
+                        "SetBannerBackgroundColor b #FFFFFF",
+                        "LoadInterstitial i",
+                        "ShowInterstitial i",
+                        "Close i",
+                        "ShowMediationDebugger"};
+    EXPECT_EQ(Sdk().Calls(), calls);
+
+    std::ifstream in(data.path() / MediationSdk::kLogFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str().find(key), std::string::npos);
+    std::istringstream lines(text.str());
+    std::vector<nlohmann::json> parsed;
+    for (std::string line; std::getline(lines, line);)
+        parsed.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(parsed.size(), calls.size());
+    EXPECT_EQ(parsed[0]["time"], "2000-01-01T00:00:00Z");
+    EXPECT_EQ(parsed[0]["call"], "SetHasUserConsent");
+    EXPECT_EQ(parsed[0]["value"], false);
+    EXPECT_EQ(parsed[3]["options"], nlohmann::json::array({"LDU"}));
+    EXPECT_EQ(parsed[3]["state"], 1000);
+    EXPECT_EQ(parsed[4], (nlohmann::json{{"time", "2000-01-01T00:00:00Z"}, {"call", "SetSdkKey"}}));
+    EXPECT_EQ(parsed[6]["position"], "TopCenter");
+    EXPECT_EQ(parsed[10]["call"], "Close");
+    EXPECT_EQ(parsed[10]["format"], "INTER");
+    for (const engine::LogEntry& entry : log.Entries())
+        EXPECT_EQ(entry.text.find(key), std::string::npos) << entry.text;
+}
+
+TEST_F(MediationSdkTest, WithoutADataFolderCallsAreOnlyRecordedAndAnUnwritableLogWarnsOnce) {
+    Sdk().InitializeSdk();
+    EXPECT_EQ(Sdk().Calls(), (Strings{"InitializeSdk"}));
+
+    TempFolder data;
+    std::ofstream(data.path() / "sdk") << "a file where the folder should be";
+    engine::Application::SetDataDirectory(data.path());
+    engine::LogCapture log;
+    Sdk().LoadInterstitial("i");
+    Sdk().LoadRewardedAd("r");
+    EXPECT_EQ(log.Count(engine::LogLevel::Warning, "cannot write"), 1u);
+    EXPECT_EQ(Sdk().Calls().size(), 3u);
 }
 
 }  // namespace
