@@ -8,6 +8,7 @@
 #include "driving/cars/PlayerVehicle.h"
 #include "driving/cars/PlayerVehicleSettings.h"
 #include "driving/cars/PlayerVehicle_Stun.h"
+#include "driving/police/FightingProximity.h"
 #include "driving/vehicle/Vehicle.h"
 #include "driving/vehicle/Vehicle_Body.h"
 #include "engine/physics/Collision.h"
@@ -42,9 +43,13 @@ bool HitManager_PlayerVehicleExtension::GetContactsInfos(const engine::Collision
     return true;
 }
 
-bool HitManager_PlayerVehicleExtension::CanApplyDamage(const PlayerVehicle& /*giver*/,
-                                                       const PlayerVehicle& /*receiver*/) {
-    return true;
+bool HitManager_PlayerVehicleExtension::CanApplyDamage(const PlayerVehicle& giver,
+                                                       const PlayerVehicle& receiver) {
+    const PlayerVehicle_Chasable* chasable = receiver.chasable.Get();
+    if (!chasable || !giver.obeyFightingProximity)
+        return true;
+    const PlayerVehicle_Chasable_FightingProximity* proximity = chasable->figthingProximity.Get();
+    return !proximity || proximity->IsFightingChaser(&giver);
 }
 
 void HitManager_PlayerVehicleExtension::HandleHit_OneWay(HitManager* /*hitManager*/,

@@ -21,7 +21,9 @@
 //  5. the receiver is stunned for S.stunDuration with S's stun modifier;
 //  6. the giver's hit listeners hear about the receiver;
 //  7. the player's car as receiver gets the haptic of |v| (never ignored).
-// CanApplyDamage is true until the police bring their fighting proximity.
+// CanApplyDamage: a giver that obeys fighting proximity damages a chasable
+// receiver only while it is one of the receiver's fighting chasers; every
+// other hit may damage.
 #pragma once
 
 #include <vector>

@@ -30,6 +30,7 @@ class Health;
 class PlayerVehicleSettings;
 class PlayerVehicle_Stun;
 class PlayerVehicle_HitOtherVehicleListener;
+class PlayerVehicle_Chasable;
 
 enum class PlayerVehicleRole { Bandit = 0, Police = 1 };
 ENGINE_ENUM_NAMES(PlayerVehicleRole, {"Bandit", 0}, {"Police", 1})
@@ -45,6 +46,8 @@ public:
     engine::Ref<Health> health;
     engine::Ref<PlayerVehicleSettings> settings;
     engine::Ref<PlayerVehicle_Stun> stun;
+    // Present on cars the police chase: the fighting proximity.
+    engine::Ref<PlayerVehicle_Chasable> chasable;
     engine::Ref<PlayerVehicle_HitOtherVehicleListener> hitOtherVehicleListener;
     // Where pick-up effects appear.
     engine::Ref<engine::Transform> pickUpFx;
@@ -59,6 +62,7 @@ public:
         v("health", health);
         v("settings", settings);
         v("stun", stun);
+        v("chasable", chasable);
         v("hitOtherVehicleListener", hitOtherVehicleListener);
         v("pickUpFx", pickUpFx);
         v("obeyFightingProximity", obeyFightingProximity);
@@ -152,3 +156,4 @@ public:
 #include "driving/cars/HitManager.h"
 #include "driving/cars/PlayerVehicleSettings.h"
 #include "driving/cars/PlayerVehicle_Stun.h"
+#include "driving/police/FightingProximity.h"

@@ -368,6 +368,16 @@ Template::Template(std::unique_ptr<detail::Prototype> prototype)
     : prototype_(std::move(prototype)) {}
 Template::~Template() = default;
 
+bool Template::RootHasComponent(const TypeInfo& type) const {
+    if (prototype_->nodes.empty())
+        return false;
+    for (const TypeInfo* t : prototype_->nodes.front().components) {
+        if (t && t->IsSubclassOf(type))
+            return true;
+    }
+    return false;
+}
+
 const std::string& Template::rootName() const {
     static const std::string kNone;
     return prototype_->nodes.empty() ? kNone : prototype_->nodes.front().name;

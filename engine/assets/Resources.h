@@ -37,6 +37,7 @@ struct Prototype;
 
 class SceneObject;
 class Transform;
+class TypeInfo;
 
 // An object template, instantiable any number of times.
 class Template final : public Asset {
@@ -46,6 +47,8 @@ public:
     const detail::Prototype& prototype() const { return *prototype_; }
     // The name its copies' root object gets.
     const std::string& rootName() const;
+    // Whether its copies' root carries a component of `type` (or derived).
+    bool RootHasComponent(const TypeInfo& type) const;
 
 private:
     std::unique_ptr<detail::Prototype> prototype_;

@@ -1,7 +1,8 @@
 // Hand-made cars for the car hub, health, death and hit tests: a Vehicle
 // with its input, driving flag and movement step, the PlayerVehicle hub with
 // Health, stun and relay, and the death facets asked for; optionally a rigid
-// body (a 1 m box, no settings, so no car forces act on it). Built inside a
+// body (a 1 m box, no settings, so no car forces act on it, framed by the
+// car's own transform) and a fighting-proximity registry. Built inside a
 // DrivingTest scene that also has the car registry and the hit manager.
 #pragma once
 
@@ -16,6 +17,7 @@
 #include "driving/cars/PlayerVehicleDeath.h"
 #include "driving/cars/PlayerVehicleSettings.h"
 #include "driving/cars/PlayerVehicle_Stun.h"
+#include "driving/police/FightingProximity.h"
 
 namespace driving::testing {
 
@@ -27,6 +29,8 @@ struct CarOptions {
     bool lastStandingFacet = false;
     bool policeStopFacet = false;
     float health = 3;
+    // A chasable car: its fighting-proximity registry.
+    bool chasable = false;
 };
 
 class CarsTest : public DrivingTest {
@@ -61,6 +65,9 @@ protected:
             auto* body = obj->AddComponent<Vehicle_Body>();
             body->vehicle = v;
             body->groundRigibodyGameObject = obj;
+            body->forwardTransform = &obj->transform();
+            body->upTransform = &obj->transform();
+            body->gravityCenter = &obj->transform();
             v->body = body;
             body->SetBodyEnabled(true);
         }
@@ -86,6 +93,12 @@ protected:
         if (o.policeStopFacet)
             obj->AddComponent<PlayerVehicle_DisableDriving_WhenAllBanditDeads>()->playerVehicle =
                 pv;
+        if (o.chasable) {
+            auto* chasable = obj->AddComponent<PlayerVehicle_Chasable>();
+            chasable->figthingProximity =
+                obj->AddComponent<PlayerVehicle_Chasable_FightingProximity>();
+            pv->chasable = chasable;
+        }
         if (o.main && manager)
             manager->mainVehicle = v;
         return pv;

@@ -38,7 +38,13 @@ TEST(DrivingRegistrationTest, ExecutionOrdersFollowTheStepOfACar) {
                    Case{"UniFillBar::FillBarController", -1},
                    Case{"driving::PlayerVehicle_KillY", 0},
                    Case{"driving::PlayerVehicle_OnDeath_IfMainVehicle_GameOver", 100},
-                   Case{"driving::PlayerVehicle_DisableDriving_WhenAllBanditDeads", 1000}}) {
+                   Case{"driving::PlayerVehicle_DisableDriving_WhenAllBanditDeads", 1000},
+                   Case{"driving::AIManager", -32000},
+                   Case{"driving::WantedManager", -32000},
+                   Case{"driving::PlayerVehicle_AI_Wander", 0},
+                   Case{"driving::PlayerVehicle_AI_SelectChaseTarget", 1},
+                   Case{"driving::PlayerVehicle_AI_Chase", 10},
+                   Case{"driving::WantedVSPlayerInfos", -2}}) {
         const engine::TypeInfo* type = engine::TypeRegistry::FindByName(c.name);
         ASSERT_NE(type, nullptr) << c.name;
         EXPECT_EQ(type->executionOrder(), c.order) << c.name;
