@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -42,13 +43,23 @@ std::string Quote(const std::string& s) {
 }
 }  // namespace
 
+// A run that names no data folder of its own would use the player's (and
+// its lock, which another test process may hold): give it this process's
+// scratch folder as the user data home instead.
+const std::filesystem::path& ScratchDataHome() {
+    static const TempDir dir;
+    return dir.path();
+}
+
 std::string GetawayCommand(const std::vector<std::string>& args) {
     // Mesa's software path for repeatable pixels. The leak check stays on:
     // the game carries its own suppressions for the driver's leftovers.
     std::string command =
         "__EGL_VENDOR_LIBRARY_FILENAMES=/usr/share/glvnd/egl_vendor.d/50_mesa.json "
-        "LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 " +
-        Quote(GETAWAY_BINARY);
+        "LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 ";
+    if (std::find(args.begin(), args.end(), "--data-dir") == args.end())
+        command += "XDG_DATA_HOME=" + Quote(ScratchDataHome().string()) + " ";
+    command += Quote(GETAWAY_BINARY);
     for (const auto& a : args)
         command += " " + Quote(a);
     return command;
