@@ -74,8 +74,8 @@ std::string EightSecondDrive() {
 struct Drive {
     engine::Vector3 start, end;
     float yawChange = 0;  // degrees, positive to the right
-    // Where the car started and where it ended, both seen by the camera at
-    // the end.
+    // Where the car started and where it ended (its bonnet), both seen by
+    // the camera at the end.
     engine::Vector3 startOnScreen, endOnScreen;
 };
 
@@ -115,7 +115,9 @@ Drive PlayDriveTest(const std::string& recording, double seconds,
     }
     d.end = car->transform().position();
     d.startOnScreen = camera->WorldToScreenPoint(d.start);
-    d.endOnScreen = camera->WorldToScreenPoint(d.end);
+    // On the bonnet, ahead of the dark cabin, where the car's own colour shows
+    // from the camera above and behind it.
+    d.endOnScreen = camera->WorldToScreenPoint(car->transform().TransformPoint({0, 0.7f, 1.4f}));
     engine::Vector3 now = car->transform().forward();
     d.yawChange = engine::Vector3::SignedAngle(forward, now, engine::Vector3::up());
     return d;

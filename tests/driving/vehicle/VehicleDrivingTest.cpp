@@ -1,6 +1,6 @@
 // The authored car on the real physics layer in a started game: resting on
 // its suspension, top speed under linear drag, steering at a standstill,
-// drifting when sliding, and rolling back onto its wheels.
+// drifting when sliding, and rolling back onto all four wheels from any roll.
 #include <gtest/gtest.h>
 
 #include "DrivingTestSupport.h"
@@ -116,9 +116,49 @@ TEST_F(VehicleDrivingTest, ACarOnItsBackRollsBackOntoItsWheelsOnlyWithTheThrottl
     EXPECT_TRUE(upright);
     car->input->accelerate = 0;
     StepSeconds(1);
-    EXPECT_GT(Body().transform().up().y, 0.95f);
+    EXPECT_GT(Body().transform().up().y, std::cos(3 * engine::Mathf::Deg2Rad));
     EXPECT_TRUE(car->movement->Grounded());
     EXPECT_FALSE(car->movement->OnTheBack());
+}
+
+// From any roll, with the throttle held, the car ends back on all four wheels
+// and drives at its normal top speed: it never rests on the hull's edge.
+class VehicleRollOverTest : public VehicleDrivingTest,
+                            public ::testing::WithParamInterface<float> {};
+
+INSTANTIATE_TEST_SUITE_P(Rolls, VehicleRollOverTest,
+                         ::testing::Values(90.0f, 135.0f, 180.0f, 225.0f, 250.0f),
+                         [](const auto& info) {
+                             return "Roll" + std::to_string(static_cast<int>(info.param));
+                         });
+
+TEST_P(VehicleRollOverTest, EndsOnAllFourWheelsAtTopSpeedWithTheThrottleHeld) {
+    BuildScene([&] {
+        car = SpawnCar({0, 1.5f, 0}, 0, true, [&](engine::SceneObject& o) {
+            o.transform().SetRotation(engine::Quaternion::Euler(0, 0, GetParam()));
+        });
+    });
+    car->input->accelerate = 1;
+    auto allGrounded = [&] {
+        for (Vehicle_Wheel* w : Wheels(*car)) {
+            if (!w->groundSensor->Grounded())
+                return false;
+        }
+        return true;
+    };
+    int steps = 0;
+    while (steps < 400 && !(allGrounded() && Body().transform().up().y > 0.99f)) {
+        world.Step(1);
+        ++steps;
+    }
+    ASSERT_LT(steps, 400) << "still tilted: up.y " << Body().transform().up().y;
+    StepSeconds(3);
+    EXPECT_TRUE(allGrounded());
+    EXPECT_GT(Body().transform().up().y, std::cos(3 * engine::Mathf::Deg2Rad));
+    const VehicleMovementProperties& m = car->settings->movement;
+    const float top =
+        m.acceleration * (1 - m.vehicleDrag.rigidbodyDrag * kDt) / m.vehicleDrag.rigidbodyDrag;
+    EXPECT_TRUE(Near(car->body->ForwardVelocity(), top, 0.02f)) << car->body->ForwardVelocity();
 }
 
 }  // namespace
