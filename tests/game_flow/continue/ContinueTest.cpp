@@ -252,6 +252,17 @@ TEST_F(ContinueTest, WithoutAnAdsManagerAnAskedContinueIsGrantedWithoutAnAdverti
     EXPECT_EQ(game->State(), EGameState::Play);
 }
 
+TEST_F(ContinueTest, AnAnswerArrivingAfterTheManagerIsGoneDoesNothing) {
+    Build();
+    game->GameOver();
+    continueButton->onClick.Raise();
+    engine::DestroyImmediate(&manager->sceneObject());
+    Journal().clear();
+    caller->Answer(true);
+    EXPECT_EQ(Journal(), Strings{});
+    EXPECT_EQ(game->State(), EGameState::GameOver);
+}
+
 TEST_F(ContinueTest, ARestartDuringTheCountdownConfirmsBeforeTheLoadEnds) {
     Build();
     Game::onLoadGameEnd().Subscribe([](bool) { Journal().push_back("load end"); });
