@@ -7,6 +7,7 @@
 #include "engine/scene/Lifecycle.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/Transform.h"
+#include "publisher_sdk/ads/ZestoAdsManager.h"
 #include "publisher_sdk/analytics/ZestoAnalyticsManager.h"
 #include "publisher_sdk/bootstrap/VorelThread.h"
 #include "publisher_sdk/bootstrap/ZestoSDKLaunchLog.h"
@@ -91,8 +92,10 @@ void ZestoSDKManager::OnPrivacySet() {
     if (initialized_)
         return;
     initialized_ = true;
-    // The advertisement manager comes first once it exists; an absent
-    // manager is skipped.
+    // The advertisement manager, then the analytics hub; an absent one is
+    // skipped.
+    if (ZestoAdsManager* ads = ZestoAdsManager::Instance())
+        ads->Initialize();
     if (ZestoAnalyticsManager* hub = ZestoAnalyticsManager::Instance())
         hub->Initialize();
     S().onInitialized.Raise();
