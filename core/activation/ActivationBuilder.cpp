@@ -111,13 +111,33 @@ bool BuildTemplate(const fs::path& resources, const fs::path& file) {
     }
     std::string path = fs::relative(file, resources).generic_string();
     path.resize(path.size() - std::string(kTemplateSuffix).size());
-    engine::Template* source = engine::Resources::LoadTemplate(path);
-    if (!source)
-        return false;
-
     engine::Ref<engine::SceneObject> holder = engine::SceneObject::Create("activation-builder");
     holder->SetActive(false);
-    engine::SceneObject* root = engine::InstantiateTemplate(*source, &holder->transform());
+    engine::SceneObject* root = nullptr;
+    bool clean = true;
+    {
+        // What the loader skipped (an unknown type or field) would be lost
+        // by the rewrite; its lines are passed on, and the file is left.
+        std::vector<engine::LogEntry> lines;
+        {
+            engine::LogCapture capture;
+            if (engine::Template* source = engine::Resources::LoadTemplate(path))
+                root = engine::InstantiateTemplate(*source, &holder->transform());
+            lines = capture.Entries();
+        }
+        for (const engine::LogEntry& line : lines) {
+            engine::Log::Write(line.level, line.text);
+            if (line.level >= engine::LogLevel::Warning)
+                clean = false;
+        }
+    }
+    if (!clean && root) {
+        engine::Log::Error(
+            "ActivationBuilder : the template does not load cleanly, it is not rewritten | "
+            "file = " +
+            shown);
+        root = nullptr;
+    }
     std::string after;
     if (root) {
         BuildTree(*root);

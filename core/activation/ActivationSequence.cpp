@@ -128,12 +128,22 @@ void ActivationSequence::BuildAuthoredStates() {
     SetSequenceOwner();
     if (useStartIndex)
         selectedIndex = startIndex;
-    // Counted on the authored switches, since nothing is live while building
-    // (the topmost object is the builder's own inactive holder).
-    auto authoredActive = [](const ActivationStep* step) {
+    // Counted on the authored switches, since nothing is live while building;
+    // only the switches between a step and the sequence's own branch count,
+    // as those that hold the sequence itself off hold every step off too.
+    const engine::Transform& own = transform();
+    auto holdsSequence = [&own](const engine::Transform* t) {
+        for (const engine::Transform* a = &own; a; a = a->parent()) {
+            if (a == t)
+                return true;
+        }
+        return false;
+    };
+    auto authoredActive = [&](const ActivationStep* step) {
         if (!step || step->mute || !step->enabled())
             return false;
-        for (const engine::Transform* t = &step->transform(); t->parent(); t = t->parent()) {
+        for (const engine::Transform* t = &step->transform(); t && !holdsSequence(t);
+             t = t->parent()) {
             if (!t->sceneObject().activeSelf())
                 return false;
         }

@@ -1,11 +1,11 @@
-// The `activation` builder: what game/ stores is a fresh build, a small
-// template gets its copies and step states written (and a second run changes
-// nothing), and files it cannot rewrite safely are refused untouched.
+// The `activation` builder: a small template gets its copies and step states
+// written (and a second run changes nothing), and files it cannot rewrite
+// safely are refused untouched. That game/ holds a fresh build of every
+// builder is checked by the flow suite, which links every type.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 
@@ -24,15 +24,6 @@ std::string Read(const fs::path& p) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-std::map<std::string, std::string> Snapshot(const fs::path& dir) {
-    std::map<std::string, std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(dir)) {
-        if (e.is_regular_file())
-            out[fs::relative(e.path(), dir).generic_string()] = Read(e.path());
-    }
-    return out;
 }
 
 constexpr const char* kFixture = R"(// A sequence of two steps and a list of two copies.
@@ -81,16 +72,6 @@ protected:
     }
 };
 
-TEST_F(ActivationBuilderTest, StoredGameDataIsAFreshBuild) {
-    fs::copy(GETAWAY_GAME_DIR, dir, fs::copy_options::recursive);
-    auto before = Snapshot(dir);
-    ASSERT_EQ(RunAuthor(), 0);
-    auto after = Snapshot(dir);
-    ASSERT_EQ(after.size(), before.size());
-    for (const auto& [path, text] : before)
-        EXPECT_EQ(after[path], text) << path << " is stale: run `author activation`";
-}
-
 TEST_F(ActivationBuilderTest, WritesCopiesAndStepStatesOnce) {
     WriteFile("project.json", "{\"scenes\": []}");
     WriteFile("resources/ui/seq.template.json", kFixture);
@@ -126,6 +107,16 @@ TEST_F(ActivationBuilderTest, RefusesPlacementsAndScenes) {
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "file = scenes/s.scene.json"));
     EXPECT_EQ(Read(dir / "resources/ui/placing.template.json"), placing);
     EXPECT_EQ(Read(dir / "scenes/s.scene.json"), scene);
+
+    // A type the loader does not know would be dropped by the rewrite.
+    const std::string unknown =
+        R"({"name": "U", "components": [{"type": "UniActivation::ActivationSequence"},
+                                        {"type": "Nowhere::Unknown"}]})";
+    WriteFile("resources/ui/placing.template.json", unknown);
+    log.Clear();
+    EXPECT_EQ(RunAuthor(), 1);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "does not load cleanly"));
+    EXPECT_EQ(Read(dir / "resources/ui/placing.template.json"), unknown);
 }
 
 }  // namespace
