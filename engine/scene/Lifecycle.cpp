@@ -999,8 +999,11 @@ SceneObject* FindActiveByName(SceneObject& o, std::string_view name) {
 
 SceneObject* FindObjectByName(std::string_view name) {
     for (Scene* scene : {S().active.get(), S().persistent.get()}) {
-        for (SceneObject* root : scene->rootObjects()) {
-            if (SceneObject* found = FindActiveByName(*root, name))
+        for (std::size_t i = 0; i < scene->rootCount(); ++i) {
+            SceneObject& root = scene->rootAt(i);
+            if (!root.IsAlive())
+                continue;
+            if (SceneObject* found = FindActiveByName(root, name))
                 return found;
         }
     }

@@ -295,13 +295,8 @@ CanvasGroup::State CanvasGroup::Apply(State above, const SceneObject& object) {
 }
 
 CanvasGroup::State CanvasGroup::Combined(const SceneObject& object) {
-    std::vector<const SceneObject*> chain;
-    for (const SceneObject* o = &object; o; o = o->parentObject())
-        chain.push_back(o);
-    State state;
-    for (std::size_t i = chain.size(); i-- > 0;)
-        state = Apply(state, *chain[i]);
-    return state;
+    const SceneObject* parent = object.parentObject();
+    return Apply(parent ? Combined(*parent) : State{}, object);
 }
 
 void CanvasUpdate::Run() {
