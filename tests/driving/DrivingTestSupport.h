@@ -1,7 +1,7 @@
 // Shared set-up of the driving tests: the project's layer plan (Ground,
-// Vehicle, Trigger meeting only Vehicle, Prop), frames of exactly one fixed
-// step, the authored game folder, and builders for a started game, flat
-// ground and the authored car.
+// Vehicle, Trigger meeting only cars, Prop, Police passing through Police), frames of exactly one
+// fixed step, the authored game folder, and builders for a started game, flat ground and the
+// authored car.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -50,6 +50,7 @@ struct Layers {
     static constexpr int Vehicle = 9;
     static constexpr int Trigger = 10;
     static constexpr int Prop = 11;
+    static constexpr int Police = 12;
 };
 
 inline engine::ProjectSettings DrivingProject() {
@@ -58,8 +59,11 @@ inline engine::ProjectSettings DrivingProject() {
     p.layers[Layers::Vehicle] = "Vehicle";
     p.layers[Layers::Trigger] = "Trigger";
     p.layers[Layers::Prop] = "Prop";
+    p.layers[Layers::Police] = "Police";
     for (int other = 0; other < engine::ProjectSettings::kLayerCount; ++other)
-        p.SetLayersCollide(Layers::Trigger, other, other == Layers::Vehicle);
+        p.SetLayersCollide(Layers::Trigger, other,
+                           other == Layers::Vehicle || other == Layers::Police);
+    p.SetLayersCollide(Layers::Police, Layers::Police, false);
     return p;
 }
 

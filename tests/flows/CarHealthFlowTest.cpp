@@ -1,5 +1,5 @@
-// Hits and death in the running game (drive-test): a drag into a parked
-// police car drops the Play screen's health bar at once while its trail
+// Hits and death in the running game (drive-test): the first police ram on
+// the waiting car drops the Play screen's health bar at once while its trail
 // slides after it; a drag off the road's side drops the car to the kill
 // plane, which ends the run ("Busted!") and leaves the wreck where it fell.
 #include <gtest/gtest.h>
@@ -46,8 +46,6 @@ std::string DragTo(float x, float y, double end) {
     return lines + line;
 }
 
-// Towards the police car parked ahead on the left.
-const std::string kIntoThePolice = DragTo(0.4f, 0.6f, 4.2);
 // A turn to the right that leaves the road.
 const std::string kOffTheRoad = DragTo(0.7f, 0.5f, 8.0);
 
@@ -58,9 +56,11 @@ protected:
         engine::Resources::SetGameDirectory(GETAWAY_GAME_DIR);
         engine::RegisterProjectScenes();
         ASSERT_TRUE(engine::SceneManager::LoadSceneNow("drive-test"));
-        std::string error;
-        input = engine::RecordedInput::Parse(recording, error);
-        ASSERT_TRUE(input) << error;
+        if (!recording.empty()) {
+            std::string error;
+            input = engine::RecordedInput::Parse(recording, error);
+            ASSERT_TRUE(input) << error;
+        }
         driving::Vehicle* v = driving::VehicleManager::Instance()->MainVehicle();
         ASSERT_NE(v, nullptr);
         car = v->GetComponent<driving::PlayerVehicle>();
@@ -82,16 +82,16 @@ protected:
 };
 
 TEST_F(CarHealthFlow, ARamDropsTheHealthBarAtOnceAndTheTrailSlides) {
-    Load(kIntoThePolice);
+    Load("");  // the car waits; the police come to it
     world.Step();
     engine::Image* main = BarImage("Main");
     engine::Image* trail = BarImage("Trail");
     ASSERT_TRUE(main && trail);
     EXPECT_EQ(main->fillAmount, 1);
     driving::Health& health = *car->health;
-    while (health.CurrentHealth() == health.MaxHealth() && engine::Time::unscaledTime() < 4)
+    while (health.CurrentHealth() == health.MaxHealth() && engine::Time::unscaledTime() < 60)
         world.Step();
-    ASSERT_LT(health.CurrentHealth(), health.MaxHealth()) << "the car never hit the police car";
+    ASSERT_LT(health.CurrentHealth(), health.MaxHealth()) << "no police car rammed the car";
     const float fraction = health.CurrentHealth() / health.MaxHealth();
     EXPECT_FLOAT_EQ(main->fillAmount, fraction) << "the main fill drops in the frame of the hit";
     EXPECT_GT(trail->fillAmount, fraction + 0.2f) << "the trail starts where the bar was";

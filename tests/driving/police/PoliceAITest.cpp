@@ -264,5 +264,53 @@ TEST_F(PoliceAITest, TheWandererDrivesToPointsOfItsZone) {
     EXPECT_FALSE(wander->AIStarted());
 }
 
+// The authored police car behind the waiting player's car, within its
+// trigger's reach: the trigger starts the chase and the police car rams.
+TEST_F(PoliceAITest, AnAuthoredPoliceCarSpotsTheCarAndRamsIt) {
+    Vehicle* player = nullptr;
+    engine::SceneObject* police = nullptr;
+    BuildCars([&] {
+        player = SpawnCar({0, RestHeight(), 0}, 0, true, [](engine::SceneObject& car) {
+            auto* health = car.GetComponent<Health>();
+            health->startingHealth = health->startingMaxHealth = 100;
+        });
+        // Found by the chase trigger through its hull, as the level's car.
+        player->transform()
+            .Find("Hull")
+            ->sceneObject()
+            .AddComponent<PlayerVehicle_Detectable>()
+            ->playerVehicle = player->GetComponent<PlayerVehicle>();
+        police =
+            engine::InstantiateTemplate(*engine::Resources::LoadTemplate("cars/police"),
+                                        {0, RestHeight(), -20}, engine::Quaternion::identity());
+        ASSERT_NE(police, nullptr);
+    });
+    PlayerVehicle* rammed = player->GetComponent<PlayerVehicle>();
+    auto* trigger = police->GetComponentInChildren<PlayerVehicle_AI_StartChaseTrigger>();
+    ASSERT_TRUE(rammed && trigger);
+    float firstLoss = 0;
+    rammed->health->onRemoveHealth.Subscribe([&] {
+        if (firstLoss == 0)
+            firstLoss = rammed->health->LastHealthLoss();
+    });
+    const PlayerVehicleSettings* s = police->GetComponent<PlayerVehicle>()->settings.Get();
+    ASSERT_NE(s, nullptr);
+    float percent = -1;
+    while (firstLoss == 0 && engine::Time::time() < 6) {
+        world.Step();
+        if (firstLoss != 0)
+            percent = s->contact.debug_lastContactPercent;
+    }
+    ASSERT_GT(firstLoss, 0) << "no ram within 6 s";
+    EXPECT_TRUE(trigger->ChaseActivated());
+    EXPECT_EQ(police->GetComponentInChildren<PlayerVehicle_AI_Chase>()->playerVehicleTarget.Get(),
+              rammed);
+    EXPECT_NEAR(firstLoss,
+                engine::Mathf::Lerp(s->contact.damageMin, s->contact.damageMax, percent) *
+                    s->contact.damageScale,
+                1e-3f);
+    EXPECT_GE(firstLoss, s->contact.damageMin);
+}
+
 }  // namespace
 }  // namespace driving::testing

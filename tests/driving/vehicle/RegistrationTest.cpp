@@ -55,8 +55,8 @@ TEST(DrivingRegistrationTest, ExecutionOrdersFollowTheStepOfACar) {
     EXPECT_TRUE(settings->IsAsset());
 }
 
-// The layers the car template and its settings name, as the game's project
-// file lays them out.
+// The layers the car templates and their settings name, as the game's
+// project file lays them out.
 TEST(DrivingRegistrationTest, TheProjectHasTheLayersTheCarUses) {
     engine::ProjectSettings saved = engine::ProjectSettings::Current();
     ASSERT_TRUE(engine::ProjectSettings::Load(GETAWAY_GAME_DIR));
@@ -75,9 +75,15 @@ TEST(DrivingRegistrationTest, TheProjectHasTheLayersTheCarUses) {
             EXPECT_TRUE(project.LayersCollide(a, b)) << a << " " << b;
         }
     }
+    const int police = project.LayerFromName("Police");
+    ASSERT_GE(police, 0);
+    for (int other : {ground, vehicle, prop})
+        EXPECT_TRUE(project.LayersCollide(police, other)) << other;
+    EXPECT_FALSE(project.LayersCollide(police, police)) << "police cars pass through each other";
     for (int other = 0; other < engine::ProjectSettings::kLayerCount; ++other) {
         if (!project.LayerName(other).empty()) {
-            EXPECT_EQ(project.LayersCollide(trigger, other), other == vehicle) << other;
+            EXPECT_EQ(project.LayersCollide(trigger, other), other == vehicle || other == police)
+                << other;
         }
     }
 }
