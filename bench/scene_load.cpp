@@ -2,6 +2,7 @@
 // (prepare: read, parse, check; build: create, set fields, resolve
 // references, go live) against parsing the same JSON text alone: what the
 // loader adds on top of the parser. Goal: the load at most 3x the parse.
+// Then the teardown of that scene after no frame and after one.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -133,6 +134,8 @@ std::filesystem::path SceneFile() {
 
 double g_parseMs = 0;
 double g_loadMs = 0;
+double g_teardown0Ms = 0;
+double g_teardown1Ms = 0;
 
 void BM_ParseJsonOnly(benchmark::State& state) {
     const std::string& text = SceneText();
@@ -166,6 +169,29 @@ void BM_LoadSceneFile(benchmark::State& state) {
     }
 }
 
+// Tearing the loaded scene down (a new application run) after `frames`
+// frames: with none run, every component still waits for its Start. Goal:
+// the same time per object whatever the frame count (linear teardown).
+void BM_TeardownAfterFrames(benchmark::State& state) {
+    engine::TestWorld world;
+    engine::FileSceneSource source(SceneFile().string());
+    const int frames = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string error;
+        if (!source.Prepare(error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        engine::Lifecycle::BeginLoad();
+        source.Build();
+        engine::Lifecycle::EndLoad();
+        world.Step(frames);
+        state.ResumeTiming();
+        engine::TestWorld::NewApplicationRun();
+    }
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -176,6 +202,10 @@ public:
                 g_parseMs = ms;
             if (r.benchmark_name().find("LoadSceneFile") != std::string::npos)
                 g_loadMs = ms;
+            if (r.benchmark_name().find("TeardownAfterFrames/0") != std::string::npos)
+                g_teardown0Ms = ms;
+            if (r.benchmark_name().find("TeardownAfterFrames/1") != std::string::npos)
+                g_teardown1Ms = ms;
         }
     }
 };
@@ -184,6 +214,7 @@ public:
 
 BENCHMARK(BM_ParseJsonOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadSceneFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TeardownAfterFrames)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -194,6 +225,12 @@ int main(int argc, char** argv) {
             "scene of %d objects x 3 components (%zu bytes): load %.2f ms; JSON parse alone "
             "%.2f ms; ratio %.2fx (goal: at most 3x)\n",
             kObjects, SceneText().size(), g_loadMs, g_parseMs, g_loadMs / g_parseMs);
+    }
+    if (g_teardown0Ms > 0 && g_teardown1Ms > 0) {
+        std::printf(
+            "teardown of %d objects: %.2f ms after no frame, %.2f ms after one; ratio %.2fx "
+            "(goal: about 1x)\n",
+            kObjects, g_teardown0Ms, g_teardown1Ms, g_teardown0Ms / g_teardown1Ms);
     }
     std::error_code ec;
     std::filesystem::remove(SceneFile(), ec);

@@ -119,6 +119,7 @@ private:
     bool live_ = false;  // OnEnable called and OnDisable not yet
     bool started_ = false;
     bool startQueued_ = false;
+    uint32_t startQueueIndex_ = 0;  // its place in the Start queue while queued
     bool removing_ = false;
     uint8_t inPass_ = 0;  // UpdateHook bits of the pass lists holding it
 };

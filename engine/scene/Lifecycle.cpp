@@ -202,14 +202,21 @@ struct LifecycleAccess {
         }
     }
 
+    // Leaves a hole (null) in the queue: a teardown unqueues every component
+    // that has not started, and erasing each would take quadratic time.
     static void Unqueue(Component& c) {
         if (!c.startQueued_)
             return;
         auto& q = S().startQueue;
-        auto it = std::find(q.begin(), q.end(), &c);
-        if (it != q.end())
-            q.erase(it);
+        if (c.startQueueIndex_ < q.size() && q[c.startQueueIndex_] == &c)
+            q[c.startQueueIndex_] = nullptr;
         c.startQueued_ = false;
+    }
+
+    static void Enqueue(Component& c) {
+        c.startQueued_ = true;
+        c.startQueueIndex_ = static_cast<uint32_t>(S().startQueue.size());
+        S().startQueue.push_back(&c);
     }
 
     static void MakeLive(Component& c) {
@@ -217,8 +224,7 @@ struct LifecycleAccess {
         if (c.started_) {
             AddToPasses(c);
         } else if (!c.startQueued_) {
-            c.startQueued_ = true;
-            S().startQueue.push_back(&c);
+            Enqueue(c);
         }
         Lifecycle::Guarded(c, "OnEnable", [&] { c.OnEnable(); });
     }
@@ -774,6 +780,7 @@ void Lifecycle::RunStartPhase() {
     for (int round = 0; round < 100 && !queue.empty(); ++round) {
         std::vector<Component*> batch = std::move(queue);
         queue.clear();
+        std::erase(batch, nullptr);
         SortForward(batch);
         for (Component* c : batch)
             c->startQueued_ = false;
