@@ -1,6 +1,6 @@
 // Shared set-up of the driving tests: the project's layer plan (Ground,
-// Vehicle, Trigger meeting only cars, Prop, Police passing through Police), frames of exactly one
-// fixed step, the authored game folder, and builders for a started game, flat ground and the
+// Vehicle, Trigger meeting only Vehicle, Prop, Police passing through Police), frames of exactly
+// one fixed step, the authored game folder, and builders for a started game, flat ground and the
 // authored car.
 #pragma once
 
@@ -61,8 +61,7 @@ inline engine::ProjectSettings DrivingProject() {
     p.layers[Layers::Prop] = "Prop";
     p.layers[Layers::Police] = "Police";
     for (int other = 0; other < engine::ProjectSettings::kLayerCount; ++other)
-        p.SetLayersCollide(Layers::Trigger, other,
-                           other == Layers::Vehicle || other == Layers::Police);
+        p.SetLayersCollide(Layers::Trigger, other, other == Layers::Vehicle);
     p.SetLayersCollide(Layers::Police, Layers::Police, false);
     return p;
 }

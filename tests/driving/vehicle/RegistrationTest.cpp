@@ -82,8 +82,7 @@ TEST(DrivingRegistrationTest, TheProjectHasTheLayersTheCarUses) {
     EXPECT_FALSE(project.LayersCollide(police, police)) << "police cars pass through each other";
     for (int other = 0; other < engine::ProjectSettings::kLayerCount; ++other) {
         if (!project.LayerName(other).empty()) {
-            EXPECT_EQ(project.LayersCollide(trigger, other), other == vehicle || other == police)
-                << other;
+            EXPECT_EQ(project.LayersCollide(trigger, other), other == vehicle) << other;
         }
     }
 }
