@@ -1,18 +1,18 @@
 // The continue and skip offers in the running game (drive-test). Continues
-// are off there, so a lost run (the car driven off the road to the kill
-// plane) is confirmed at once: the gems of the confirmed reaction are saved
-// and one interstitial opportunity reaches the advertisement SDK. The
+// are off there, so a lost run (the idle car rammed to death by the police)
+// is confirmed at once: the gems of the confirmed reaction are saved and one
+// interstitial opportunity reaches the advertisement manager's caller. The
 // authored continue screen still counts down when continues are switched on
 // in a test. The Play screen's skip button shows once a rewarded
 // advertisement is ready; watched to the end it completes the level and the
 // next level is saved.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "FlowSupport.h"
+#include "driving/cars/Health.h"
 #include "driving/cars/PlayerVehicle.h"
 #include "driving/vehicle/Vehicle.h"
 #include "engine/assets/ProjectSettings.h"
@@ -38,26 +38,11 @@ using GameFramework::Game;
 using GameFramework::SimpleGame::ContinueManager;
 using GameFramework::SimpleGame::ContinueManager_Ads;
 
-// A press at the centre dragged right and held: the car leaves the road.
-std::string OffTheRoad() {
-    const double start = 0.2;
-    char line[96];
-    std::snprintf(line, sizeof line, "%.2f touch 1 began 0.5 0.4\n", start);
-    std::string lines = line;
-    for (int i = 1; i <= 7; ++i) {
-        std::snprintf(line, sizeof line, "%.2f touch 1 moved %.3f %.3f\n", start + 0.05 * i,
-                      0.5 + 0.2 * i / 7.0, 0.4 + 0.1 * i / 7.0);
-        lines += line;
-    }
-    std::snprintf(line, sizeof line, "%.2f touch 1 ended 0.7 0.5\n", start + 8);
-    return lines + line;
-}
-
 // The skip button (below the Play strip, at its right) tapped once the
 // rewarded advertisement is ready, and the advertisement's Close tapped
 // after its five seconds.
 const char* const kSkipWatched =
-    "3.5 touch 1 began 0.78 0.77\n3.6 touch 1 ended 0.78 0.77\n"
+    "3.5 touch 1 began 0.78 0.73\n3.6 touch 1 ended 0.78 0.73\n"
     "9.2 touch 2 began 0.88 0.935\n9.3 touch 2 ended 0.88 0.935\n";
 
 class InterstitialCounter : public UniAds::AdsCaller {
@@ -93,8 +78,10 @@ protected:
     }
 };
 
-TEST_F(ContinueFlow, ALostRunIsConfirmedAtOnceWithItsGemsAndOneInterstitialOpportunity) {
-    Load(OffTheRoad());
+TEST_F(ContinueFlow, ARunLostToTheRamsIsConfirmedAtOnceWithItsGemsAndOneInterstitialOpportunity) {
+    Load();
+    driving::PlayerVehicle* car =
+        driving::VehicleManager::Instance()->MainVehicle()->GetComponent<driving::PlayerVehicle>();
     // Counted at the manager's caller, before any pacing of the SDK's.
     auto* counter = engine::SceneObject::Create("Counter")->AddComponent<InterstitialCounter>();
     UniAds::AdsManager::Instance()->Select(counter);
@@ -105,13 +92,11 @@ TEST_F(ContinueFlow, ALostRunIsConfirmedAtOnceWithItsGemsAndOneInterstitialOppor
     const int gems = engine::KeyValueStore::Main().GetInt(kGemKey);
 
     Game* game = Game::Instance();
-    while (game->State() != EGameState::GameOver && engine::Time::unscaledTime() < 7)
+    while (game->State() != EGameState::GameOver && engine::Time::unscaledTime() < 60)
         world.Step();
-    ASSERT_EQ(game->State(), EGameState::GameOver) << "the car never fell";
-    EXPECT_TRUE(driving::VehicleManager::Instance()
-                    ->MainVehicle()
-                    ->GetComponent<driving::PlayerVehicle>()
-                    ->Dead());
+    ASSERT_EQ(game->State(), EGameState::GameOver) << "not busted within a minute";
+    EXPECT_TRUE(car->Dead());
+    EXPECT_EQ(car->health->CurrentHealth(), 0) << "rammed to death";
     EXPECT_EQ(confirmedAtGameOver, 1) << "confirmed inside the game-over notification";
     world.StepSeconds(2);
     EXPECT_EQ(confirmed, 1);
@@ -147,11 +132,10 @@ TEST_F(ContinueFlow, TheSkipButtonShowsOnceARewardedAdvertisementIsReady) {
     EXPECT_TRUE(button->activeInHierarchy());
 }
 
-TEST(ContinueFlowExecutable, ALostRunSavesTheGemsOfTheConfirmedGameOver) {
+TEST(ContinueFlowExecutable, ARunLostToTheRamsSavesTheGemsOfTheConfirmedGameOver) {
     TempDir dir;
-    auto rec = dir.Write("off.rec", OffTheRoad());
     RunResult r = RunGetaway({"--headless", "--data-dir", dir.path().string(), "--scene",
-                              "drive-test", "--input", rec.string(), "--seconds", "8"});
+                              "drive-test", "--seconds", "60"});
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(SavedInt(dir.path(), kGemKey), 105);  // 100 to start with
     EXPECT_EQ(SavedInt(dir.path(), "SimpleGame_Level").value_or(1), 1);
