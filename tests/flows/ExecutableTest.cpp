@@ -60,6 +60,18 @@ TEST(Executable, HelpSaysWhatTheDataFolderHolds) {
         << r.output;
 }
 
+TEST(Executable, AGameFolderWithAnAbsurdlyNestedSceneIsRefusedNotCrashed) {
+    TempDir game, data;
+    game.Write("project.json", R"({"scenes": ["scenes/deep.scene.json"]})");
+    std::filesystem::create_directories(game.path() / "scenes");
+    game.Write("scenes/deep.scene.json", std::string(200000, '[') + std::string(200000, ']'));
+    RunResult r = RunGetaway({"--headless", "--game-dir", game.path().string(), "--data-dir",
+                              data.path().string(), "--frames", "1"});
+    EXPECT_EQ(r.status, 1) << r.output.substr(0, 2000);
+    EXPECT_NE(r.output.find("deep.scene.json"), std::string::npos) << r.output.substr(0, 2000);
+    EXPECT_NE(r.output.find("nested deeper than"), std::string::npos) << r.output.substr(0, 2000);
+}
+
 TEST(Executable, AMissingGameFolderExitsWithOne) {
     TempDir data;
     RunResult r = RunGetaway({"--headless", "--game-dir", (data.path() / "none").string(),
