@@ -60,6 +60,28 @@ TEST_F(CarDeathTest, HealthRemoveGiveAndForce) {
     EXPECT_EQ(h.CurrentHealth(), 2) << "a disabled Health ignores both";
 }
 
+TEST_F(CarDeathTest, TheHealthBarShowsTheFractionAndAZeroMaximumAsEmpty) {
+    PlayerVehicle* car = nullptr;
+    UniFillBar::FillBarController* bar = nullptr;
+    BuildCars([&] {
+        car = MakeCar("Car", {.health = 4});
+        engine::SceneObject* o = engine::SceneObject::Create("HealthBar");
+        bar = o->AddComponent<UniFillBar::FillBarController>();
+        auto* controller = o->AddComponent<HealthBarController>();
+        controller->health = car->health;
+        controller->fillBarController = bar;
+    });
+    world.Step();
+    EXPECT_EQ(bar->maxFill, 1) << "set up when the health initialised";
+    EXPECT_EQ(bar->targetFill, 1);
+    car->health->RemoveHealth(1);
+    EXPECT_FLOAT_EQ(bar->targetFill, 0.75f);
+    car->health->GiveHealth(0.5f);
+    EXPECT_FLOAT_EQ(bar->targetFill, 0.875f);
+    car->health->InitializeHealth(0, 0);
+    EXPECT_EQ(bar->targetFill, 0) << "no NaN";
+}
+
 TEST_F(CarDeathTest, DeathListenersRunBeforeTheVehiclesOwnAndOnlyOnce) {
     PlayerVehicle* player = nullptr;
     BuildCars([&] { player = MakeCar("Player", {.main = true}); });

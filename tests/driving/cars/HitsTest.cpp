@@ -1,5 +1,6 @@
 // Hits between cars: from hand-made collisions the contact table, no hit
-// without contact points, and the stun's timeline and end; with two authored
+// without contact points, the stun's timeline and end, and the flip-over
+// key; with two authored
 // cars on real physics a ram (pushed away, one hit each, the player's
 // haptic) and a stun in the air that applies once the car lands.
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <algorithm>
 
 #include "CarsTestSupport.h"
+#include "driving/cars/Debug_FlipOver.h"
+#include "engine/input/Input.h"
 #include "engine/physics/Collision.h"
 #include "platform/haptics/HapticPlugin.h"
 
@@ -120,6 +123,26 @@ TEST_F(HitsTest, ALongerStunExtendsAndTheFirstModifierStays) {
         EXPECT_NEAR(engine::Time::time() - start, c.endsAt, 0.045) << c.second;
         EXPECT_FALSE(movement.DrivingOnGroundMovementModifier());
     }
+}
+
+TEST_F(HitsTest, AFlipOverKeyPushesUpAtItsPoint) {
+    Debug_FlipOver* flip = nullptr;
+    world.Load([&] {
+        auto* point = engine::SceneObject::Create("Left", &receiver->transform());
+        point->transform().SetLocalPosition({-0.5f, 0, 0});
+        flip = receiver->sceneObject().AddComponent<Debug_FlipOver>();
+        flip->playerVehicle = receiver;
+        flip->flipOverPoints = {{"q", &point->transform()}};
+    });
+    settings.debug_flipOverImpulse = 5;
+    engine::Rigidbody& rb = *receiver->vehicle->body->GetRigidbody();
+    world.Step();
+    EXPECT_EQ(rb.velocity(), Vector3::zero());
+    engine::Input::Push(engine::KeyEvent{"q", true});
+    world.Step(2);
+    EXPECT_NEAR(rb.velocity().y, 5, 1e-3f);
+    EXPECT_GT(rb.angularVelocity().magnitude(), 1.0f) << "off the centre: it rolls";
+    engine::Input::Push(engine::KeyEvent{"q", false});
 }
 
 TEST_F(HitsTest, DeactivatingTheCarEndsItsStun) {
