@@ -29,6 +29,17 @@ const ZestoSDKMediationConfig& Ids() {
     return ZestoSDKSettings::Instance().MediationConfig;
 }
 
+// The SDK reports every ad unit to every listener; `f` hears only the unit
+// that `unit` names.
+template <class... A, class F>
+void Listen(const engine::Object* owner, engine::Event<const std::string&, A...>& event,
+            const std::string& (*unit)(), F f) {
+    event.Subscribe(owner, [unit, f](const std::string& id, A... args) {
+        if (id == unit())
+            f(args...);
+    });
+}
+
 EventProperties NetworkAndRevenue(const std::string& network, const std::string& revenue) {
     return {{"network", network}, {"revenue", revenue}};
 }
@@ -100,74 +111,78 @@ void MediationManager::RegisterCallbacks() {
     platform::MediationSdk& sdk = Sdk();
     using Info = const platform::AdInfo&;
     using Error = const platform::AdErrorInfo&;
-    using Id = const std::string&;
 
-    sdk.onBannerLoaded.Subscribe(this, [this](Id, Info info) {
+    Listen(this, sdk.onBannerLoaded, &MediationManager::BannerID, [this](Info info) {
         OnBannerStart(NetworkAndRevenue(info.networkName, FormatDouble(info.revenue)));
     });
-    sdk.onBannerLoadFailed.Subscribe(this, [this](Id, Error error) {
+    Listen(this, sdk.onBannerLoadFailed, &MediationManager::BannerID, [this](Error error) {
         ZestoSDKLog::Verbose("MediationManager : OnBannerAdLoadFailedEvent : errorCode = " +
                              error.message);
         OnBannerLoadingFailure(error.message);
     });
-    sdk.onBannerClicked.Subscribe(this, [this](Id, Info) { OnBannerClick(); });
-    sdk.onBannerExpanded.Subscribe(
-        this, [](Id, Info) { ZestoSDKLog::Verbose("MediationManager : OnBannerAdExpandedEvent"); });
-    sdk.onBannerCollapsed.Subscribe(this, [](Id, Info) {
-        ZestoSDKLog::Verbose("MediationManager : OnBannerAdCollapsedEvent");
-    });
-    sdk.onBannerRevenuePaid.Subscribe(this, [this](Id, Info info) { TrackRevenue(info); });
+    Listen(this, sdk.onBannerClicked, &MediationManager::BannerID,
+           [this](Info) { OnBannerClick(); });
+    Listen(this, sdk.onBannerExpanded, &MediationManager::BannerID,
+           [](Info) { ZestoSDKLog::Verbose("MediationManager : OnBannerAdExpandedEvent"); });
+    Listen(this, sdk.onBannerCollapsed, &MediationManager::BannerID,
+           [](Info) { ZestoSDKLog::Verbose("MediationManager : OnBannerAdCollapsedEvent"); });
+    Listen(this, sdk.onBannerRevenuePaid, &MediationManager::BannerID,
+           [this](Info info) { TrackRevenue(info); });
 
-    sdk.onInterstitialLoaded.Subscribe(this, [this](Id, Info info) {
+    Listen(this, sdk.onInterstitialLoaded, &MediationManager::InterstitialID, [this](Info info) {
         InterstitialAdInfo = info;
         OnInterstitialLoaded();
     });
-    sdk.onInterstitialLoadFailed.Subscribe(this, [this](Id, Error error) {
-        ZestoSDKLog::Verbose("MediationManager : Interstitial_OnAdFailedToLoad : error = " +
-                             error.message);
-        OnInterstitialLoadingFailure(error.message);
-        ResetInterstitialRefetchTimer(refetchPeriodAfterError);
-    });
-    sdk.onInterstitialDisplayFailed.Subscribe(this, [this](Id, Error, Info) {
-        ZestoAdsManager::OnAdClosed().Raise();
-        FetchInterstitial();
-    });
-    sdk.onInterstitialDisplayed.Subscribe(this, [](Id, Info) {
-        ZestoSDKLog::Verbose("MediationManager : Interstitial_OnAdDisplayed");
-    });
-    sdk.onInterstitialHidden.Subscribe(this, [this](Id, Info) {
+    Listen(this, sdk.onInterstitialLoadFailed, &MediationManager::InterstitialID,
+           [this](Error error) {
+               ZestoSDKLog::Verbose("MediationManager : Interstitial_OnAdFailedToLoad : error = " +
+                                    error.message);
+               OnInterstitialLoadingFailure(error.message);
+               ResetInterstitialRefetchTimer(refetchPeriodAfterError);
+           });
+    Listen(this, sdk.onInterstitialDisplayFailed, &MediationManager::InterstitialID,
+           [this](Error, Info) {
+               ZestoAdsManager::OnAdClosed().Raise();
+               FetchInterstitial();
+           });
+    Listen(this, sdk.onInterstitialDisplayed, &MediationManager::InterstitialID,
+           [](Info) { ZestoSDKLog::Verbose("MediationManager : Interstitial_OnAdDisplayed"); });
+    Listen(this, sdk.onInterstitialHidden, &MediationManager::InterstitialID, [this](Info) {
         ZestoSDKLog::Verbose("MediationManager : Interstitial_OnAdClosed");
         OnInterstitialEnd();
         FetchInterstitial();
         ZestoAdsManager::OnAdClosed().Raise();
     });
-    sdk.onInterstitialClicked.Subscribe(this, [this](Id, Info) { OnInterstitialClick(); });
-    sdk.onInterstitialRevenuePaid.Subscribe(this, [this](Id, Info info) { TrackRevenue(info); });
+    Listen(this, sdk.onInterstitialClicked, &MediationManager::InterstitialID,
+           [this](Info) { OnInterstitialClick(); });
+    Listen(this, sdk.onInterstitialRevenuePaid, &MediationManager::InterstitialID,
+           [this](Info info) { TrackRevenue(info); });
 
-    sdk.onRewardedLoaded.Subscribe(this, [this](Id, Info info) {
+    Listen(this, sdk.onRewardedLoaded, &MediationManager::RewardedID, [this](Info info) {
         RewardedAdInfo = info;
         OnRewardedLoaded();
         OnRewardedAvailable(true);
     });
-    sdk.onRewardedLoadFailed.Subscribe(this, [this](Id, Error error) {
+    Listen(this, sdk.onRewardedLoadFailed, &MediationManager::RewardedID, [this](Error error) {
         ZestoSDKLog::Verbose("MediationManager : OnRewardedAdFailedEvent : error = " +
                              error.message);
         OnRewardedLoadingFailure(error.message);
         ResetRewardedRefetchTimer(refetchPeriodAfterError);
     });
-    sdk.onRewardedDisplayFailed.Subscribe(this, [this](Id, Error, Info) {
+    Listen(this, sdk.onRewardedDisplayFailed, &MediationManager::RewardedID, [this](Error, Info) {
         ZestoAdsManager::OnAdClosed().Raise();
         if (ZestoAdsManager* manager = ZestoAdsManager::Instance())
             manager->NotifyRewardedAvailable(false);
         OnRewardedDisplayFailure();
         FetchRewarded();
     });
-    sdk.onRewardedDisplayed.Subscribe(this, [](Id, Info) {
-        ZestoSDKLog::Verbose("MediationManager : OnRewardedAdDisplayedEvent");
-    });
-    sdk.onRewardedClicked.Subscribe(this, [this](Id, Info) { OnRewardedClick(); });
-    sdk.onRewardedReceivedReward.Subscribe(
-        this, [this](Id, const platform::AdReward& reward, Info) {
+    Listen(this, sdk.onRewardedDisplayed, &MediationManager::RewardedID,
+           [](Info) { ZestoSDKLog::Verbose("MediationManager : OnRewardedAdDisplayedEvent"); });
+    Listen(this, sdk.onRewardedClicked, &MediationManager::RewardedID,
+           [this](Info) { OnRewardedClick(); });
+    Listen(
+        this, sdk.onRewardedReceivedReward, &MediationManager::RewardedID,
+        [this](const platform::AdReward& reward, Info) {
             ZestoSDKLog::Verbose("MediationManager : OnRewardedAdReceivedRewardEvent : amount = " +
                                  std::to_string(reward.amount) + " | label = " + reward.label);
             if (waitToReceiveReward)
@@ -175,7 +190,7 @@ void MediationManager::RegisterCallbacks() {
             else
                 rewardedAdSuccessBeforeClose = true;
         });
-    sdk.onRewardedHidden.Subscribe(this, [this](Id, Info) {
+    Listen(this, sdk.onRewardedHidden, &MediationManager::RewardedID, [this](Info) {
         ZestoSDKLog::Verbose("MediationManager : OnRewardedAdDismissedEvent");
         ZestoAdsManager::OnAdClosed().Raise();
         if (rewardedAdSuccessBeforeClose) {
@@ -186,7 +201,8 @@ void MediationManager::RegisterCallbacks() {
             Invoke("WaitToReceiveRewardTimeout", waitToReceiveRewardDuration);
         }
     });
-    sdk.onRewardedRevenuePaid.Subscribe(this, [this](Id, Info info) { TrackRevenue(info); });
+    Listen(this, sdk.onRewardedRevenuePaid, &MediationManager::RewardedID,
+           [this](Info info) { TrackRevenue(info); });
 }
 
 // --- fetching ---

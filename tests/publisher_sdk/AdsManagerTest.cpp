@@ -16,6 +16,7 @@
 #include "engine/time/Clock.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "platform/editor/EditorSwitch.h"
 #include "publisher_sdk/ads/AdsManagerBase.h"
 #include "publisher_sdk/ads/BannerInsert.h"
 #include "publisher_sdk/ads/ScreenUtility.h"
@@ -337,6 +338,15 @@ TEST_F(AdsManagerTest, WithoutAnAdapterEveryOperationWarnsOrDoesNothing) {
     EXPECT_EQ(log.Count(LogLevel::Warning), 3u);
     EXPECT_TRUE(AdEvents().empty());
     EXPECT_FALSE(ads->IsRewardedAvailable);
+}
+
+TEST_F(AdsManagerTest, InTheEditorNoAdapterIsCreatedYet) {
+    platform::EditorSwitch::SetEditor(true);
+    engine::LogCapture log;
+    ads->Initialize();
+    EXPECT_EQ(ads->adsManager(), nullptr);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "ZestoAdsManager : ShowBanner : No ads manager"));
+    platform::EditorSwitch::SetEditor(false);
 }
 
 TEST_F(AdsManagerTest, StartsAndCountersFollowTheAdapterAndRevenueSums) {

@@ -184,6 +184,19 @@ TEST_F(MediationManagerTest, ARewardedAdThatFailsToDisplayIsAnsweredFalseWithout
     EXPECT_TRUE(ads->IsRewardedAvailable);
 }
 
+TEST_F(MediationManagerTest, AnotherCallersAdUnitsAreNotItsConcern) {
+    Start();
+    AdEvents().clear();
+    Sdk().FailNextLoads(AdFormat::Interstitial, 1);
+    Sdk().LoadInterstitial("the-game's-own");
+    Sdk().LoadRewardedAd("the-game's-own-rewarded");
+    world.Step(3);
+    EXPECT_TRUE(AdEvents().empty());
+    EXPECT_FALSE(adapter->IsInvoking("RefetchInterstitial"));
+    EXPECT_TRUE(adapter->InterstitialAdInfo.has_value());
+    EXPECT_EQ(adapter->InterstitialAdInfo->adUnitIdentifier, "i");
+}
+
 TEST_F(MediationManagerTest, FailedLoadsAreRetriedEveryThreeSecondsWithOneFailureEvent) {
     Sdk().SetNoFill(AdFormat::Interstitial, true);
     Start();
