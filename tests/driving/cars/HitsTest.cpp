@@ -1,8 +1,8 @@
 // Hits between cars: from hand-made collisions the contact table, no hit
 // without contact points, the stun's timeline and end, and the flip-over
-// key; with two authored
-// cars on real physics a ram (pushed away, one hit each, the player's
-// haptic) and a stun in the air that applies once the car lands.
+// key; with two authored cars on real physics a ram (pushed away, one hit
+// each, the player's haptic) and a stun in the air that applies once the car
+// lands.
 #include <gtest/gtest.h>
 
 #include <algorithm>
