@@ -78,14 +78,47 @@ private:
     std::vector<Frame> frames_;
 };
 
+// A quick byte scan (strings and comments skipped) for brackets nested
+// deeper than the limit; only a text that has them pays for DepthCheck's
+// full pass, which finds where.
+bool MayNestTooDeep(std::string_view text) {
+    std::size_t depth = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i) {
+                if (text[i] == '\\')
+                    ++i;
+            }
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+            i = text.find('\n', i);
+            if (i == std::string_view::npos)
+                break;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            i = text.find("*/", i + 2);
+            if (i == std::string_view::npos)
+                break;
+            ++i;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxAuthoredDepth)
+                return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 Json ParseAuthoredJson(std::string_view text, std::string& error) {
     // The reader itself takes any depth, but the code that walks a document
     // recurses; a limit here keeps every later walk safe.
     DepthCheck depth;
-    Json::sax_parse(text.begin(), text.end(), &depth, nlohmann::detail::input_format_t::json,
-                    /*strict=*/false, /*ignore_comments=*/true);
+    if (MayNestTooDeep(text)) {
+        Json::sax_parse(text.begin(), text.end(), &depth, nlohmann::detail::input_format_t::json,
+                        /*strict=*/false, /*ignore_comments=*/true);
+    }
     if (!depth.tooDeepAt.empty()) {
         error = "nested deeper than " + std::to_string(kMaxAuthoredDepth) + " levels at " +
                 QuoteInput(depth.tooDeepAt, 60);
