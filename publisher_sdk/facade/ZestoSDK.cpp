@@ -2,6 +2,7 @@
 #include "publisher_sdk/facade/ZestoSDK.h"
 
 #include "engine/scene/AppStatic.h"
+#include "publisher_sdk/ads/ZestoAdsManager.h"
 #include "publisher_sdk/analytics/ZestoAnalyticsManager.h"
 #include "publisher_sdk/bootstrap/VorelThread.h"
 #include "publisher_sdk/bootstrap/ZestoABTestManager.h"
@@ -121,67 +122,102 @@ void ZestoSDK::RemoveZestoSDKInitializedListener(engine::EventToken token) {
 
 // --- advertisements ---
 
+namespace {
+
+ZestoAdsManager* Ads(const char* operation) {
+    ZestoAdsManager* ads = ZestoAdsManager::Instance();
+    if (!ads)
+        Missing(operation, "ads manager");
+    return ads;
+}
+
+engine::EventToken Subscribe(engine::Event<>& event, const engine::Object* owner,
+                             std::function<void()> listener) {
+    return event.Subscribe(owner, std::move(listener));
+}
+
+}  // namespace
+
 bool ZestoSDK::IsRewardedAvailable() {
-    return false;
+    ZestoAdsManager* ads = Ads("IsRewardedAvailable");
+    return ads && ads->IsRewardedAvailable;
 }
 
 void ZestoSDK::ShowBanner() {
     ZestoSDKLog::Verbose("ZestoSDK : ShowBanner");
-    Missing("ShowBanner", "ads manager");
+    if (ZestoAdsManager* ads = Ads("ShowBanner"))
+        ads->ShowBanner();
 }
 
 void ZestoSDK::HideBanner() {
     ZestoSDKLog::Verbose("ZestoSDK : HideBanner");
-    Missing("HideBanner", "ads manager");
+    if (ZestoAdsManager* ads = Ads("HideBanner"))
+        ads->HideBanner();
 }
 
 void ZestoSDK::NotifyInterstitialOpportunity() {
     ZestoSDKLog::Verbose("ZestoSDK : NotifyInterstitialOpportunity");
-    Missing("NotifyInterstitialOpportunity", "ads manager");
+    if (ZestoAdsManager* ads = Ads("NotifyInterstitialOpportunity"))
+        ads->NotifyInterstitialOpportunity();
 }
 
-engine::EventToken ZestoSDK::AddRewardedAvailableListener(const engine::Object*,
-                                                          std::function<void(bool)>) {
-    Missing("AddRewardedAvailableListener", "ads manager");
+engine::EventToken ZestoSDK::AddRewardedAvailableListener(const engine::Object* owner,
+                                                          std::function<void(bool)> listener) {
+    if (ZestoAdsManager* ads = Ads("AddRewardedAvailableListener"))
+        return ads->onRewardedAvailable.Subscribe(owner, std::move(listener));
     return {};
 }
 
-void ZestoSDK::RemoveRewardedAvailableListener(engine::EventToken) {}
+void ZestoSDK::RemoveRewardedAvailableListener(engine::EventToken token) {
+    if (ZestoAdsManager* ads = ZestoAdsManager::Instance())
+        ads->onRewardedAvailable.Unsubscribe(token);
+}
 
 void ZestoSDK::NotifyRewardedOpportunityStart(const std::string& id) {
     ZestoSDKLog::Verbose(
         "ZestoSDK : NotifyRewardedOpportunityStart : Rewarded Opportunity Start for id: " + id);
-    Missing("NotifyRewardedOpportunityStart", "ads manager");
+    if (ZestoAdsManager* ads = Ads("NotifyRewardedOpportunityStart"))
+        ads->NotifyRewardedOpportunityStart(id);
 }
 
 void ZestoSDK::NotifyRewardedOpportunityEnd(const std::string& id) {
     ZestoSDKLog::Verbose(
         "ZestoSDK : NotifyRewardedOpportunityEnd : Rewarded Opportunity End for id: " + id);
-    Missing("NotifyRewardedOpportunityEnd", "ads manager");
+    if (ZestoAdsManager* ads = Ads("NotifyRewardedOpportunityEnd"))
+        ads->NotifyRewardedOpportunityEnd(id);
 }
 
 void ZestoSDK::ShowRewarded(const std::string& id, engine::Callback<bool> callback) {
     ZestoSDKLog::Verbose("ZestoSDK : ShowRewarded for ID: " + id);
-    Missing("ShowRewarded", "ads manager");
-    // Next frame, as an ad's answer would come, never inside the caller's call.
+    if (ZestoAdsManager* ads = Ads("ShowRewarded")) {
+        ads->ShowRewarded(id, std::move(callback));
+        return;
+    }
+    // Next frame, as the manager answers, never inside the caller's call.
     if (!VorelThread::Instance())
         VorelThread::initVorelThread(false);
     VorelThread::executeInUpdate([callback = std::move(callback)] { callback(false); });
 }
 
-engine::EventToken ZestoSDK::AddAdDisplayedListener(const engine::Object*, std::function<void()>) {
-    Missing("AddAdDisplayedListener", "ads manager");
-    return {};
+// The displayed and closed events are the manager's statics: they work
+// before it exists.
+engine::EventToken ZestoSDK::AddAdDisplayedListener(const engine::Object* owner,
+                                                    std::function<void()> listener) {
+    return Subscribe(ZestoAdsManager::OnAdDisplayed(), owner, std::move(listener));
 }
 
-void ZestoSDK::RemoveAdDisplayedListener(engine::EventToken) {}
-
-engine::EventToken ZestoSDK::AddAdClosedListener(const engine::Object*, std::function<void()>) {
-    Missing("AddAdClosedListener", "ads manager");
-    return {};
+void ZestoSDK::RemoveAdDisplayedListener(engine::EventToken token) {
+    ZestoAdsManager::OnAdDisplayed().Unsubscribe(token);
 }
 
-void ZestoSDK::RemoveAdClosedListener(engine::EventToken) {}
+engine::EventToken ZestoSDK::AddAdClosedListener(const engine::Object* owner,
+                                                 std::function<void()> listener) {
+    return Subscribe(ZestoAdsManager::OnAdClosed(), owner, std::move(listener));
+}
+
+void ZestoSDK::RemoveAdClosedListener(engine::EventToken token) {
+    ZestoAdsManager::OnAdClosed().Unsubscribe(token);
+}
 
 // --- analytics and games ---
 

@@ -2,7 +2,9 @@
 #include "publisher_sdk/privacy/PrivacyButtonBase.h"
 
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/Transform.h"
 #include "engine/scene/TypeRegistry.h"
+#include "engine/ui/RectTransform.h"
 #include "platform/network/UrlOpener.h"
 #include "publisher_sdk/bootstrap/ZestoSDKSettings.h"
 
@@ -12,6 +14,7 @@ ENGINE_REGISTER_COMPONENT(publisher_sdk::Button_PartnerPrivacyPolicyLink,
 ENGINE_REGISTER_COMPONENT(publisher_sdk::Button_PrivacyPolicyLink,
                           publisher_sdk::PrivacyButtonBase);
 ENGINE_REGISTER_COMPONENT(publisher_sdk::ZestoToggleVisual, engine::Behaviour);
+ENGINE_REGISTER_COMPONENT(publisher_sdk::PrivacyLinkStack, engine::Behaviour);
 
 namespace publisher_sdk {
 
@@ -71,6 +74,22 @@ void ZestoToggleVisual::Apply(bool on) {
         o->SetActive(!on);
     if (engine::Image* image = background.Get())
         image->color = on ? onColor : offColor;
+}
+
+void PrivacyLinkStack::Arrange() {
+    float top = 0.0f;
+    engine::Transform& holder = transform();
+    for (std::size_t i = 0; i < holder.childCount(); ++i) {
+        auto* rect = holder.GetChild(i).sceneObject().GetComponent<engine::RectTransform>();
+        if (!rect || !rect->sceneObject().activeSelf())
+            continue;
+        const float height = rect->sizeDelta.y;
+        rect->anchorMin = {0.0f, 1.0f};
+        rect->anchorMax = {1.0f, 1.0f};
+        rect->pivot = {0.5f, 1.0f};
+        rect->anchoredPosition = {0.0f, -top};
+        top += height + spacing;
+    }
 }
 
 }  // namespace publisher_sdk

@@ -10,6 +10,8 @@
 // ZestoToggleVisual follows the toggle on its own object: on shows onHandle
 // and colours the background onColor, off shows offHandle and offColor;
 // enabling it applies the current value.
+//
+// PrivacyLinkStack lists the links a pop-up adds under its holder.
 #pragma once
 
 #include <string>
@@ -101,6 +103,24 @@ public:
 
 private:
     engine::EventToken valueToken_;
+};
+
+// Stacks the link holder's children from its top edge down, each at its own
+// height plus `spacing`, so partner links added at run time form a list.
+class PrivacyLinkStack : public engine::Behaviour {
+public:
+    float spacing = 6.0f;
+
+    template <class V>
+    void Fields(V& v) {
+        engine::Behaviour::Fields(v);
+        v("spacing", spacing);
+    }
+
+    void Arrange();
+
+    void OnEnable() override { Arrange(); }
+    void Start() override { Arrange(); }
 };
 
 }  // namespace publisher_sdk

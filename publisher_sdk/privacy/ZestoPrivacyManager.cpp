@@ -7,6 +7,7 @@
 #include "engine/scene/Transform.h"
 #include "engine/ui/RectTransform.h"
 #include "platform/editor/EditorSwitch.h"
+#include "publisher_sdk/ads/ZestoAdsManager.h"
 #include "publisher_sdk/analytics/ZestoAnalyticsManager.h"
 #include "publisher_sdk/android/RectTransformExtensions.h"
 #include "publisher_sdk/android/ZestoAndroidPlugin.h"
@@ -188,6 +189,10 @@ void ZestoPrivacyManager::UpdatePrivacySettings(bool ads, bool analytics, bool a
     ZestoSavekeep::SetBool(ZestoSavekeep::AdsEnabled, ads);
     ZestoSavekeep::SetBool(ZestoSavekeep::AnalyticsEnabled, analytics);
     ZestoSavekeep::SetBool(ZestoSavekeep::AgeEnabled, age);
+    // The adapter exists only once start-up has ended; before, it reads the
+    // stored flags when it is created.
+    if (ZestoAdsManager* ads = ZestoAdsManager::Instance())
+        ads->UpdatePrivacySettings();
     if (ZestoAnalyticsManager* hub = ZestoAnalyticsManager::Instance())
         hub->UpdatePrivacySettings();
     TrackPrivacySettings();

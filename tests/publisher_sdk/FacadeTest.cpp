@@ -10,6 +10,7 @@
 #include "engine/base/Log.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/TestWorld.h"
+#include "publisher_sdk/ads/ZestoAdsManager.h"
 #include "publisher_sdk/analytics/ZestoAnalyticsManager.h"
 #include "publisher_sdk/bootstrap/ZestoSavekeep.h"
 #include "publisher_sdk/facade/ZestoSDK.h"
@@ -106,10 +107,15 @@ TEST(FacadeWithoutSdk, EveryOperationIsSafeAndAnswersFromTheStore) {
                            engine::Callback<bool>(owner, [&](bool ok) { rewarded.push_back(ok); }));
     EXPECT_TRUE(rewarded.empty());  // never inside the call
     for (auto token : {ZestoSDK::AddRewardedAvailableListener(owner, [](bool) {}),
-                       ZestoSDK::AddAdDisplayedListener(owner, [] {}),
-                       ZestoSDK::AddAdClosedListener(owner, [] {}),
                        ZestoSDK::AddPrivacySettingsChangeListener(owner, [](bool, bool) {})})
         EXPECT_FALSE(token.IsValid());
+    // The displayed and closed events live for the run.
+    int displayed = 0;
+    auto shown = ZestoSDK::AddAdDisplayedListener(owner, [&] { ++displayed; });
+    ZestoAdsManager::OnAdDisplayed().Raise();
+    ZestoSDK::RemoveAdDisplayedListener(shown);
+    ZestoAdsManager::OnAdDisplayed().Raise();
+    EXPECT_EQ(displayed, 1);
     ZestoSDK::RemovePrivacySettingsChangeListener({});
     ZestoSDK::ShowPrivacySettings();
     ZestoSDK::NotifyGameStart(2);
