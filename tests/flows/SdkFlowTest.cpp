@@ -247,8 +247,8 @@ TEST_F(SdkAnalyticsFlow, WithTrackingRefusedOnlyAnonymisedAttributionLeaves) {
     engine::Application::CarryOutQuit();
     EXPECT_TRUE(Lines(sdk() / "analytics.jsonl").empty());
 
-    // The executable, without a consent manager, completes the analytics
-    // start-up and writes nothing.
+    // The executable, with the consent pop-up unanswered, completes the
+    // analytics SDK's start-up and writes nothing.
     TempDir run;
     RunResult r = RunGetaway(
         {"--headless", "--data-dir", run.path().string(), "--scene", "sdk-test", "--seconds", "2"});

@@ -18,6 +18,8 @@
 #include "engine/ui/Text.h"
 #include "platform/advertising_id/AdvertisingIdService.h"
 #include "platform/network/UrlOpener.h"
+#include "publisher_sdk/ads/AdsManagerBase.h"
+#include "publisher_sdk/ads/ZestoAdsManager.h"
 #include "publisher_sdk/analytics/ZestoAnalyticsManager.h"
 #include "publisher_sdk/bootstrap/ZestoSDKSettings.h"
 #include "publisher_sdk/bootstrap/ZestoSavekeep.h"
@@ -298,6 +300,43 @@ TEST_F(PrivacyPopUpTest, DataMailsEscapeTheirTextAndLogNoId) {
                              std::string("mailto:") + ZestoPrivacyManager::PRIVACY_MAIL_ADDRESS));
     for (const engine::LogEntry& e : log.Entries())
         EXPECT_EQ(e.text.find(kId), std::string::npos) << e.text;
+}
+
+// Records who was told of a consent change, in order.
+std::vector<std::string>& Told() {
+    static std::vector<std::string> told;
+    return told;
+}
+
+class ToldAdapter : public AdsManagerBase {
+public:
+    void InitializeAdsManager() override {}
+    void ShowBanner() override {}
+    void UpdatePrivacySettings() override { Told().push_back("adapter"); }
+};
+
+class ToldAnalytics : public engine::Behaviour, public IAnalyticsBackend {
+public:
+    void SendEvent(const std::string& name, const EventProperties&) override {
+        Told().push_back("event " + name);
+    }
+    void SendAdImpressionEvent(const std::string&, const std::string&, const std::string&,
+                               const std::string&, double, const std::string&) override {}
+    void UpdatePrivacySettings() override { Told().push_back("analytics"); }
+};
+
+TEST_F(PrivacyPopUpTest, AChangeTellsTheAdapterThenTheHubThenTracksIt) {
+    Told().clear();
+    auto* ads = engine::SceneObject::Create("Ads")->AddComponent<ZestoAdsManager>();
+    ads->autoShowBannerAtStart = false;
+    ads->UseAdapter(engine::SceneObject::Create("Adapter")->AddComponent<ToldAdapter>());
+    ads->Initialize();
+    auto* hub = engine::SceneObject::Create("Hub")->AddComponent<ZestoAnalyticsManager>();
+    hub->UseBackends(nullptr, engine::SceneObject::Create("A")->AddComponent<ToldAnalytics>(),
+                     nullptr, nullptr);
+    manager->UpdatePrivacySettings(false, true, true);
+    EXPECT_EQ(Told(), (std::vector<std::string>{"adapter", "analytics", "event privacy_settings"}));
+    Told().clear();
 }
 
 }  // namespace
