@@ -6,8 +6,8 @@
 //      SQLite sees it (SQLite would take it for empty and delete them); a
 //      rollback journal is kept under a second name until the file is judged;
 //   3. `PRAGMA quick_check` reads the whole file (only reads): a file that is
-//      not a database or is corrupt is damaged; a lock held by another process
-//      shows here in rollback-journal mode;
+//      not a database, is corrupt or has a schema SQLite cannot read is damaged; a lock held by
+//      another process shows here in rollback-journal mode;
 //   4. `BEGIN IMMEDIATE` takes the write lock once, which is where another
 //      process's write lock shows in WAL mode; the schema is checked to be
 //      exactly ours (or created), and the statements prepared, inside that
@@ -65,6 +65,14 @@ OpenFailure Classify(int rc) {
         default:
             return OpenFailure::Inaccessible;
     }
+}
+
+// Reading the schema, as the integrity check does first, fails with a plain
+// error when the file is a database this SQLite cannot read (a schema format
+// from a newer SQLite, say): such a file can never be our store, so it is
+// damaged rather than a reason to run without saving, run after run.
+OpenFailure ClassifyCheck(int rc) {
+    return (rc & 0xff) == SQLITE_ERROR ? OpenFailure::Damaged : Classify(rc);
 }
 
 std::string Quoted(const fs::path& path) {
@@ -372,7 +380,7 @@ KeyValueStore::Database::Opened KeyValueStore::Database::Open(const fs::path& fi
         Statement check;
         rc = check.Prepare(d->db(), "PRAGMA quick_check");
         if (rc != SQLITE_OK)
-            return fail(Classify(rc), ErrorText(d->db(), rc));
+            return fail(ClassifyCheck(rc), ErrorText(d->db(), rc));
         std::string first;
         int rows = 0;
         while ((rc = sqlite3_step(check.get())) == SQLITE_ROW) {
@@ -382,7 +390,7 @@ KeyValueStore::Database::Opened KeyValueStore::Database::Open(const fs::path& fi
             }
         }
         if (rc != SQLITE_DONE)
-            return fail(Classify(rc), ErrorText(d->db(), rc));
+            return fail(ClassifyCheck(rc), ErrorText(d->db(), rc));
         if (rows != 1 || first != "ok") {
             return fail(OpenFailure::Damaged, "integrity check failed: " + first);
         }

@@ -150,6 +150,7 @@ TEST(KeyValueStoreCrash, EveryAcknowledgedWriteSurvivesSigkill) {
 enum class Damage {
     Truncated,
     Garbage,
+    NewerSchemaFormat,
     ForeignTable,
     ForeignColumnType,
     ForeignTrigger,
@@ -182,6 +183,15 @@ std::string DamagedBytes(Damage damage) {
         }
         case Damage::Garbage:
             return RandomBytes(10'000, 7);
+        case Damage::NewerSchemaFormat: {
+            // A schema format number beyond what this SQLite reads.
+            RawSql(scratch.File(),
+                   "CREATE TABLE kv(key TEXT PRIMARY KEY, value);"
+                   "INSERT INTO kv VALUES('key0', 1);");
+            std::string bytes = ReadBytes(scratch.File());
+            bytes[47] = 9;
+            return bytes;
+        }
         case Damage::ForeignTable:
             RawSql(scratch.File(), "CREATE TABLE kv(a, b); INSERT INTO kv VALUES(1, 2);");
             return ReadBytes(scratch.File());
@@ -207,7 +217,8 @@ std::string DamagedBytes(Damage damage) {
 class KeyValueStoreDamaged : public testing::TestWithParam<Damage> {};
 
 INSTANTIATE_TEST_SUITE_P(, KeyValueStoreDamaged,
-                         testing::Values(Damage::Truncated, Damage::Garbage, Damage::ForeignTable,
+                         testing::Values(Damage::Truncated, Damage::Garbage,
+                                         Damage::NewerSchemaFormat, Damage::ForeignTable,
                                          Damage::ForeignColumnType, Damage::ForeignTrigger,
                                          Damage::EmptyBesideItsJournal,
                                          Damage::ShortBesideItsJournal),
@@ -217,6 +228,8 @@ INSTANTIATE_TEST_SUITE_P(, KeyValueStoreDamaged,
                                      return "Truncated";
                                  case Damage::Garbage:
                                      return "Garbage";
+                                 case Damage::NewerSchemaFormat:
+                                     return "NewerSchemaFormat";
                                  case Damage::ForeignTable:
                                      return "ForeignTable";
                                  case Damage::ForeignColumnType:
