@@ -1,10 +1,11 @@
 // The level-end money reward in the running game: the game's own entry runs
 // the driving level (drive-test, which starts at once) in this process with
-// recorded taps. Nothing in the level can end it yet, so a frame hook calls
-// Game::LevelCompleted(true) at a set time, as the goal will; the taps then
-// work the real reward panel (places: game/README.md), and the saved gem
-// balance tells what reached the wallet. In this executable, beside the
-// wallet flow, because the GL driver leaks at exit.
+// recorded taps. The car stays at the start, so a frame hook calls
+// Game::LevelCompleted(true) at a set time, as the goal does (the drive into
+// the goal is the goal flow's); the taps then work the real reward panel
+// (places: game/README.md), and the saved gem balance tells what reached the
+// wallet. In this executable, beside the wallet flow, because the GL driver
+// leaks at exit.
 #include <gtest/gtest.h>
 
 #include <functional>
