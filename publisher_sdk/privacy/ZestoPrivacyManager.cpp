@@ -145,6 +145,11 @@ void ZestoPrivacyManager::Initialize() {
         InitializationOver();
         return;
     }
+    // Asked again while the first-launch pop-up is up: it stays the only one.
+    if (PrivacySettingsPopUp* open = firstOpenPopUp.Get()) {
+        open->Open();
+        return;
+    }
     if (const engine::Template* source = firstOpenPopUpPrefab.Get()) {
         if (engine::SceneObject* copy = Place(*source, "firstOpenPopUpPrefab")) {
             firstOpenPopUp = copy->GetComponent<PrivacySettingsPopUp>();

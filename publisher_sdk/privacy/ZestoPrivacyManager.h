@@ -94,7 +94,7 @@ public:
     void UpdatePrivacySettings(bool ads, bool analytics, bool age);
     void SendForgetMeMail();
     void SendAccessDatasMail();
-    // The first-frame steps again (the settings pop-up is kept).
+    // The first-frame steps again; live pop-ups and the mask are kept.
     void Initialize();
     // Ends the consent flow.
     void GDPROver();

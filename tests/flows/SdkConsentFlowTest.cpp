@@ -25,6 +25,7 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/TestWorld.h"
+#include "engine/scene/Transform.h"
 #include "engine/storage/KeyValueStore.h"
 #include "platform/network/UrlOpener.h"
 #include "platform/popup/PopUp.h"
@@ -157,6 +158,9 @@ TEST_F(ConsentFlow, TheFirstLaunchWaitsForTheAnswerAndLaterLaunchesStartAtOnce) 
     EXPECT_EQ(publisher_sdk::ZestoAdsManager::Instance()->adsManager(), nullptr);
     EXPECT_FALSE(fs::exists(sdk()));
     EXPECT_EQ(log.Count(engine::LogLevel::Warning, "Authored data"), 0u);
+    privacy.Initialize();  // the start-up steps again keep one of each
+    EXPECT_EQ(engine::FindObjectsOfType<publisher_sdk::PrivacySettingsPopUp>(true).size(), 2u);
+    EXPECT_EQ(privacy.inputMask->transform().parent()->childCount(), 3u);
 
     Play(TapAt(0.5, kAccept));
     world.StepSeconds(1);
