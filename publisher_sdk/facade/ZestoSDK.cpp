@@ -99,6 +99,10 @@ ZestoPrivacyManager* ZestoSDK::PrivacyManager() {
     return ZestoPrivacyManager::Instance();
 }
 
+ZestoAdsManager* ZestoSDK::AdsManager() {
+    return ZestoAdsManager::Instance();
+}
+
 ZestoAnalyticsManager* ZestoSDK::AnalyticsManager() {
     return ZestoAnalyticsManager::Instance();
 }

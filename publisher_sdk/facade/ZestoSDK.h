@@ -30,6 +30,7 @@ namespace publisher_sdk {
 
 class ZestoSDKManager;
 class ZestoPrivacyManager;
+class ZestoAdsManager;
 class ZestoAnalyticsManager;
 class ZestoABTestManager;
 class ZestoRatingManager;
@@ -55,6 +56,7 @@ public:
     // The live root and managers; null when absent.
     static ZestoSDKManager* SDKManager();
     static ZestoPrivacyManager* PrivacyManager();
+    static ZestoAdsManager* AdsManager();
     static ZestoAnalyticsManager* AnalyticsManager();
     static ZestoABTestManager* ABTestManager();
     static ZestoRatingManager* RatingManager();

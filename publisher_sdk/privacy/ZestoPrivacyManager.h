@@ -46,6 +46,7 @@ class PrivacySettingsPopUp;
 class ZestoPrivacyManager : public engine::Behaviour {
 public:
     static constexpr int kExecutionOrder = -31600;
+    // The publisher's privacy contact (a build setting).
     static const char* const PRIVACY_MAIL_ADDRESS;
     static constexpr const char* PRIVACY_MAIL_SUBJECT = "GDPR data management request";
 

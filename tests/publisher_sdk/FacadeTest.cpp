@@ -95,6 +95,7 @@ TEST(FacadeWithoutSdk, EveryOperationIsSafeAndAnswersFromTheStore) {
     EXPECT_EQ(ZestoSDK::BestScore(), 33);
     EXPECT_EQ(ZestoSDK::SDKManager(), nullptr);
     EXPECT_EQ(ZestoSDK::PrivacyManager(), nullptr);
+    EXPECT_EQ(ZestoSDK::AdsManager(), nullptr);
     EXPECT_EQ(ZestoSDK::RatingManager(), nullptr);
 
     ZestoSDK::ShowBanner();
