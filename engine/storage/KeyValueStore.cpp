@@ -5,9 +5,12 @@
 //   2. a file shorter than one page with journals beside it is damaged before
 //      SQLite sees it (SQLite would take it for empty and delete them); a
 //      rollback journal is kept under a second name until the file is judged;
-//   3. `PRAGMA quick_check` reads the whole file (only reads): a file that is
-//      not a database, is corrupt or has a schema SQLite cannot read is damaged; a lock held by
-//      another process shows here in rollback-journal mode;
+//   3. `PRAGMA integrity_check` reads the whole file (only reads): a file that
+//      is not a database, is corrupt (indexes included: quick_check passes a
+//      key index that no longer matches its rows, and every write then
+//      fails), has a schema SQLite cannot read or a format it may only read
+//      is damaged; a lock held by another process shows here in
+//      rollback-journal mode;
 //   4. `BEGIN IMMEDIATE` takes the write lock once, which is where another
 //      process's write lock shows in WAL mode; the schema is checked to be
 //      exactly ours (or created), and the statements prepared, inside that
@@ -378,7 +381,7 @@ KeyValueStore::Database::Opened KeyValueStore::Database::Open(const fs::path& fi
 
     {
         Statement check;
-        rc = check.Prepare(d->db(), "PRAGMA quick_check");
+        rc = check.Prepare(d->db(), "PRAGMA integrity_check");
         if (rc != SQLITE_OK)
             return fail(ClassifyCheck(rc), ErrorText(d->db(), rc));
         std::string first;
@@ -394,6 +397,10 @@ KeyValueStore::Database::Opened KeyValueStore::Database::Open(const fs::path& fi
         if (rows != 1 || first != "ok") {
             return fail(OpenFailure::Damaged, "integrity check failed: " + first);
         }
+        // The file was writable above; read-only now means its header asks
+        // for a newer SQLite to write it.
+        if (sqlite3_db_readonly(d->db(), "main") == 1)
+            return fail(OpenFailure::Damaged, "the file's format is newer than this SQLite writes");
     }
 
     // The write lock, the table and the statements in one transaction: a

@@ -151,6 +151,8 @@ enum class Damage {
     Truncated,
     Garbage,
     NewerSchemaFormat,
+    NewerWriteFormat,
+    BrokenKeyIndex,
     ForeignTable,
     ForeignColumnType,
     ForeignTrigger,
@@ -192,6 +194,31 @@ std::string DamagedBytes(Damage damage) {
             bytes[47] = 9;
             return bytes;
         }
+        case Damage::NewerWriteFormat: {
+            // A write version that lets this SQLite read the file but not write it.
+            RawSql(scratch.File(),
+                   "CREATE TABLE kv(key TEXT PRIMARY KEY, value);"
+                   "INSERT INTO kv VALUES('key0', 1);");
+            std::string bytes = ReadBytes(scratch.File());
+            bytes[18] = 3;
+            return bytes;
+        }
+        case Damage::BrokenKeyIndex: {
+            // A row its key index does not list (the index page of an empty
+            // table copied over): every page is sound, so quick_check passes,
+            // but a set of that key adds a second row and a delete misses it.
+            const char* schema = "CREATE TABLE kv(key TEXT PRIMARY KEY, value);";
+            const fs::path empty = scratch.Path() / "empty.sqlite";
+            RawSql(empty, schema);
+            RawSql(scratch.File(),
+                   (std::string(schema) + "INSERT INTO kv VALUES('key0', 1);").c_str());
+            std::string bytes = ReadBytes(scratch.File());
+            constexpr std::size_t kPage = 4096, kIndexRoot = 3;
+            EXPECT_EQ(bytes.size(), kIndexRoot * kPage);
+            bytes.replace((kIndexRoot - 1) * kPage, kPage,
+                          ReadBytes(empty).substr((kIndexRoot - 1) * kPage, kPage));
+            return bytes;
+        }
         case Damage::ForeignTable:
             RawSql(scratch.File(), "CREATE TABLE kv(a, b); INSERT INTO kv VALUES(1, 2);");
             return ReadBytes(scratch.File());
@@ -218,7 +245,8 @@ class KeyValueStoreDamaged : public testing::TestWithParam<Damage> {};
 
 INSTANTIATE_TEST_SUITE_P(, KeyValueStoreDamaged,
                          testing::Values(Damage::Truncated, Damage::Garbage,
-                                         Damage::NewerSchemaFormat, Damage::ForeignTable,
+                                         Damage::NewerSchemaFormat, Damage::NewerWriteFormat,
+                                         Damage::BrokenKeyIndex, Damage::ForeignTable,
                                          Damage::ForeignColumnType, Damage::ForeignTrigger,
                                          Damage::EmptyBesideItsJournal,
                                          Damage::ShortBesideItsJournal),
@@ -230,6 +258,10 @@ INSTANTIATE_TEST_SUITE_P(, KeyValueStoreDamaged,
                                      return "Garbage";
                                  case Damage::NewerSchemaFormat:
                                      return "NewerSchemaFormat";
+                                 case Damage::NewerWriteFormat:
+                                     return "NewerWriteFormat";
+                                 case Damage::BrokenKeyIndex:
+                                     return "BrokenKeyIndex";
                                  case Damage::ForeignTable:
                                      return "ForeignTable";
                                  case Damage::ForeignColumnType:
