@@ -100,7 +100,6 @@ TEST_F(LevelMappingBuilderTest, StoredMappingIsAFreshBuild) {
 TEST_F(LevelMappingBuilderTest, RewritesOnlyTheManagerTemplate) {
     const fs::path file = copy / kManagerFile;
     Edit(file, "\"levelsToSkip\": []", "\"levelsToSkip\": [3, 3]");
-    Edit(file, "\"lastUnloopedLevel\": 3", "\"lastUnloopedLevel\": 5");
     auto before = Snapshot(copy);
 
     engine::LogCapture log;
