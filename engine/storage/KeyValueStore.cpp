@@ -72,10 +72,13 @@ OpenFailure Classify(int rc) {
 
 // Reading the schema, as the integrity check does first, fails with a plain
 // error when the file is a database this SQLite cannot read (a schema format
-// from a newer SQLite, say): such a file can never be our store, so it is
-// damaged rather than a reason to run without saving, run after run.
+// from a newer SQLite, say), and runs out of memory when a damaged size field
+// asks for gigabytes (the store itself is a few pages): such a file can never
+// be our store, so it is damaged rather than a reason to run without saving,
+// run after run.
 OpenFailure ClassifyCheck(int rc) {
-    return (rc & 0xff) == SQLITE_ERROR ? OpenFailure::Damaged : Classify(rc);
+    const int primary = rc & 0xff;
+    return primary == SQLITE_ERROR || primary == SQLITE_NOMEM ? OpenFailure::Damaged : Classify(rc);
 }
 
 std::string Quoted(const fs::path& path) {

@@ -153,6 +153,7 @@ enum class Damage {
     NewerSchemaFormat,
     NewerWriteFormat,
     BrokenKeyIndex,
+    SchemaAsksForTooMuchMemory,
     ForeignTable,
     ForeignColumnType,
     ForeignTrigger,
@@ -219,6 +220,10 @@ std::string DamagedBytes(Damage damage) {
                           ReadBytes(empty).substr((kIndexRoot - 1) * kPage, kPage));
             return bytes;
         }
+        case Damage::SchemaAsksForTooMuchMemory:
+            // Found by fuzzing: reading its schema runs out of memory.
+            return ReadBytes(fs::path(GETAWAY_STORE_FIXTURES) /
+                             "schema-asks-for-too-much-memory.sqlite");
         case Damage::ForeignTable:
             RawSql(scratch.File(), "CREATE TABLE kv(a, b); INSERT INTO kv VALUES(1, 2);");
             return ReadBytes(scratch.File());
@@ -246,9 +251,9 @@ class KeyValueStoreDamaged : public testing::TestWithParam<Damage> {};
 INSTANTIATE_TEST_SUITE_P(, KeyValueStoreDamaged,
                          testing::Values(Damage::Truncated, Damage::Garbage,
                                          Damage::NewerSchemaFormat, Damage::NewerWriteFormat,
-                                         Damage::BrokenKeyIndex, Damage::ForeignTable,
-                                         Damage::ForeignColumnType, Damage::ForeignTrigger,
-                                         Damage::EmptyBesideItsJournal,
+                                         Damage::BrokenKeyIndex, Damage::SchemaAsksForTooMuchMemory,
+                                         Damage::ForeignTable, Damage::ForeignColumnType,
+                                         Damage::ForeignTrigger, Damage::EmptyBesideItsJournal,
                                          Damage::ShortBesideItsJournal),
                          [](const testing::TestParamInfo<Damage>& info) {
                              switch (info.param) {
@@ -262,6 +267,8 @@ INSTANTIATE_TEST_SUITE_P(, KeyValueStoreDamaged,
                                      return "NewerWriteFormat";
                                  case Damage::BrokenKeyIndex:
                                      return "BrokenKeyIndex";
+                                 case Damage::SchemaAsksForTooMuchMemory:
+                                     return "SchemaAsksForTooMuchMemory";
                                  case Damage::ForeignTable:
                                      return "ForeignTable";
                                  case Damage::ForeignColumnType:
