@@ -1,13 +1,14 @@
 // Whole headless game frames with police chasing the player: the driving
-// level (drive-test, run started at once, the spawner off) with the player's
+// level (drive-test, run started at once) on each of the five levels (its
+// road, blocks and props spawned, its police spawner off) with the player's
 // car driving a wide circle on a wide ground and 0, 20 and 50 police cars
 // placed on a ring around it, each already chasing it. The player's car and
 // the police cars are invincible, so the chase goes on for the whole
 // measurement (rams still bounce and stun). Frames are 1/60 s through the
 // engine's frame (physics steps included) with the null renderer.
 //
-// Prints, for each count, the ms per frame, the simulated seconds per wall
-// second and the ratio to the player-only frame of the same run. The level
+// Prints, for each level and count, the ms per frame, the simulated seconds
+// per wall second and the ratio to the player-only frame of the same level. The level
 // is set up like bench/game_frame's (the same project, scene and wide
 // ground); police cars come from the authored cars/police template.
 #include <benchmark/benchmark.h>
@@ -35,6 +36,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/TestWorld.h"
 #include "engine/scene/Transform.h"
+#include "engine/storage/KeyValueStore.h"
 
 namespace {
 
@@ -46,12 +48,14 @@ std::map<std::string, double> g_ms;  // by benchmark name
 
 // The level with the player's car circling and `police` cars chasing it,
 // settled into the chase; false when it did not load.
-bool BuildChase(engine::TestWorld& world, int police) {
+bool BuildChase(engine::TestWorld& world, int level, int police) {
     engine::ProjectSettings::Load(GETAWAY_GAME_DIR);
     engine::Resources::SetGameDirectory(GETAWAY_GAME_DIR);
     engine::RegisterProjectScenes();
+    engine::KeyValueStore::Main().SetInt("SimpleGame_Level", level);
     if (!engine::SceneManager::LoadSceneNow("drive-test"))
         return false;
+    world.Step(1);  // the level's spawner places its content on its first frame
     driving::VehicleManager* vehicles = driving::VehicleManager::Instance();
     driving::Vehicle* main = vehicles ? vehicles->MainVehicle() : nullptr;
     engine::Template* policeCar = engine::Resources::LoadTemplate("cars/police");
@@ -60,8 +64,10 @@ bool BuildChase(engine::TestWorld& world, int police) {
     auto* player = main->GetComponent<driving::PlayerVehicle>();
     if (!player)
         return false;
-    if (auto* spawner = engine::FindObjectOfType<driving::WantedSpawner>())
-        spawner->SetEnabled(false);
+    auto* spawner = engine::FindObjectOfType<driving::WantedSpawner>();
+    if (!spawner)
+        return false;
+    spawner->SetEnabled(false);
     player->health->invincible = true;
     if (auto* c = main->GetComponent<driving::Vehicle_Human_DrivingController_Base>())
         c->SetEnabled(false);
@@ -98,9 +104,10 @@ bool BuildChase(engine::TestWorld& world, int police) {
 }
 
 void BM_ChaseFrame(benchmark::State& state) {
-    const int police = static_cast<int>(state.range(0));
+    const int level = static_cast<int>(state.range(0));
+    const int police = static_cast<int>(state.range(1));
     engine::TestWorld world;
-    if (!BuildChase(world, police)) {
+    if (!BuildChase(world, level, police)) {
         state.SkipWithError("the driving level did not load");
         return;
     }
@@ -122,25 +129,26 @@ public:
 }  // namespace
 
 BENCHMARK(BM_ChaseFrame)
-    ->ArgName("police")
-    ->Arg(0)
-    ->Arg(20)
-    ->Arg(50)
+    ->ArgNames({"level", "police"})
+    ->ArgsProduct({{1, 2, 3, 4, 5}, {0, 20, 50}})
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double alone = g_ms["BM_ChaseFrame/police:0"];
-    for (int police : {0, 20, 50}) {
-        const double ms = g_ms["BM_ChaseFrame/police:" + std::to_string(police)];
-        if (ms <= 0)
-            continue;
-        std::printf(
-            "chase_frame: %2d police chasing: %.3f ms per frame, %.1f simulated s per wall s, "
-            "%.2fx the player-only frame\n",
-            police, ms, kFrame * 1e3 / ms, alone > 0 ? ms / alone : 0.0);
+    for (int level = 1; level <= 5; ++level) {
+        const std::string name = "BM_ChaseFrame/level:" + std::to_string(level) + "/police:";
+        const double alone = g_ms[name + "0"];
+        for (int police : {0, 20, 50}) {
+            const double ms = g_ms[name + std::to_string(police)];
+            if (ms <= 0)
+                continue;
+            std::printf(
+                "chase_frame: level %d, %2d police chasing: %.3f ms per frame, %.1f simulated s "
+                "per wall s, %.2fx the player-only frame\n",
+                level, police, ms, kFrame * 1e3 / ms, alone > 0 ? ms / alone : 0.0);
+        }
     }
     benchmark::Shutdown();
     return 0;
