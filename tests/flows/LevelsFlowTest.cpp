@@ -1,8 +1,8 @@
 // The five levels on the real executable (drive-test, the default seed): each
 // is won by its recorded drive (full throttle up the road, with the swerves
-// the level asks for), which saves the next level, and each is lost when the
-// car stays put, which keeps the level and pays the confirmed game over's
-// gems. The runs are separate processes, played side by side.
+// the level asks for), which saves the next level and a best score, and each
+// is lost when the car stays put, which keeps the level and pays the
+// confirmed game over's gems. The runs are separate processes, played side by side.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -56,7 +56,7 @@ struct LevelRun {
 
 struct Saved {
     RunResult run;
-    std::optional<long long> level, gems;
+    std::optional<long long> level, gems, best;
 };
 
 // Plays `level` from a fresh data folder for 40 s, driven or idle.
@@ -69,6 +69,7 @@ Saved Play(const LevelRun& r, const std::vector<Swerve>& swerves) {
                         "--input", input.string(), "--seconds", "40"});
     s.level = SavedInt(data.path(), kLevelKey);
     s.gems = SavedInt(data.path(), kGemKey);
+    s.best = SavedInt(data.path(), "BestScore");
     return s;
 }
 
@@ -93,6 +94,7 @@ TEST(LevelsFlow, EachLevelIsWonByItsRecordedDriveAndLostIdle) {
         EXPECT_EQ(s.run.output.find("[error]"), std::string::npos) << s.run.output;
         if (r.drive) {
             EXPECT_EQ(s.level, r.level + 1) << "the goal saves the next level";
+            EXPECT_GT(s.best.value_or(0), 0) << "the drive's score saved as the best";
         } else {
             EXPECT_EQ(s.level, r.level) << "a lost level is played again";
             // 100 to start with and the 5 of a confirmed game over.

@@ -1,6 +1,7 @@
 // The main road through the executable's own loop (run in this process, so
 // the game can be watched): on a fresh data folder level 1 is lost while the
-// car stays put (the game over confirmed at once, with its gems), Retry
+// car stays put (the game over confirmed at once, with its gems; the play
+// time's score saved as the best), Retry
 // plays level 1 again, a recorded drive reaches its goal (the next level
 // saved), Collect pays the reward into the wallet and Next reloads into
 // level 2; the next launch on the same folder plays level 2 with the money
@@ -134,6 +135,8 @@ TEST(MainRoadFlow, LostIdleThenRetriedWonCollectedAndTheNextLaunchPlaysLevelTwo)
     // 100 to start with, 5 for the confirmed game over, the reward's 40.
     EXPECT_EQ(SavedInt(data.path(), "MoneyManager_Money_Gem"), 145);
     EXPECT_EQ(SavedInt(data.path(), "GameFramework_GameCount"), 3);
+    // Ten points a second of play: the 30 s or so of the lost run.
+    EXPECT_GT(SavedInt(data.path(), "BestScore").value_or(0), 250);
 
     Watched next = Play(data.path(), "", 1.0);
     EXPECT_EQ(next.levels, (std::vector<std::string>{"Level2"}));
