@@ -1,13 +1,15 @@
-// The running game's advertisements: the start scene selects the stand-in
-// caller, a rewarded offer becomes available after the load delay and shows
-// the full-screen placeholder, and recorded taps at the places listed in
-// game/README.md answer it, without the game seeing them.
+// The running game's advertisements: the start scene selects the SDK's
+// caller, so once the consent is accepted the SDK starts the mediation SDK
+// stand-in; a rewarded offer becomes available after the load delay and
+// shows the full-screen placeholder, and recorded taps at the places listed
+// in game/README.md answer it, without the game seeing them.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "FlowSupport.h"
 #include "engine/assets/ProjectSettings.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/SceneFile.h"
@@ -15,10 +17,10 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/TestWorld.h"
 #include "engine/time/Time.h"
-#include "game_flow/ads/AdsCaller_StandIn.h"
 #include "game_flow/ads/AdsManager.h"
 #include "game_flow/game/Game.h"
 #include "platform/ads/MediationSdk.h"
+#include "publisher_sdk/gamekit/ZestoSDKAdsCaller.h"
 
 namespace flows {
 namespace {
@@ -57,18 +59,18 @@ protected:
 TEST_F(AdsFlow, ARewardedOfferWatchedToTheEndAndClosedByATapIsRewarded) {
     auto* manager = UniAds::AdsManager::Instance();
     ASSERT_NE(manager, nullptr);
-    ASSERT_NE(dynamic_cast<UniAds::AdsCaller_StandIn*>(manager->Caller()), nullptr);
+    ASSERT_NE(dynamic_cast<TarvoGameKit::ZestoSDKAdsCaller*>(manager->Caller()), nullptr);
+    // Close at (0.88, 0.935), once the five-second countdown is over.
+    Play(kAcceptConsent + "10.0 touch 1 began 0.88 0.935\n10.1 touch 1 ended 0.88 0.935\n");
     StepTo(1);
     EXPECT_FALSE(manager->RewardedAdAvailable());  // still loading
-    StepTo(3.2);
+    StepTo(4.2);
     ASSERT_TRUE(manager->RewardedAdAvailable());
 
-    // Close at (0.88, 0.935), once the five-second countdown is over.
-    Play("9.0 touch 1 began 0.88 0.935\n9.1 touch 1 ended 0.88 0.935\n");
     offer->Ask();
-    StepTo(4);
+    StepTo(4.5);
     EXPECT_TRUE(platform::MediationSdk::Instance().IsFullScreenAdShowing());
-    StepTo(9.5);
+    StepTo(10.5);
     EXPECT_FALSE(platform::MediationSdk::Instance().IsFullScreenAdShowing());
     EXPECT_EQ(offer->answers, (std::vector<bool>{true}));
     // The tap went to the ad, not to the cover screen under it.
@@ -76,15 +78,18 @@ TEST_F(AdsFlow, ARewardedOfferWatchedToTheEndAndClosedByATapIsRewarded) {
 }
 
 TEST_F(AdsFlow, ClosingBeforeTheEndGivesNoRewardAndTheNextTapReachesTheGame) {
-    StepTo(3.2);
-    Play(
-        "4.0 touch 1 began 0.88 0.935\n4.1 touch 1 ended 0.88 0.935\n"
-        "5.0 touch 1 began 0.5 0.5\n5.1 touch 1 ended 0.5 0.5\n");
+    Play(kAcceptConsent +
+         "5.0 touch 1 began 0.88 0.935\n5.1 touch 1 ended 0.88 0.935\n"
+         "6.0 touch 1 began 0.5 0.5\n6.1 touch 1 ended 0.5 0.5\n");
+    StepTo(4.2);
     offer->Ask();
-    StepTo(4.5);
-    EXPECT_EQ(offer->answers, (std::vector<bool>{false}));
-    StepTo(5.5);
+    StepTo(6.5);
     EXPECT_EQ(GameFramework::Game::Instance()->State(), GameFramework::EGameState::Play);
+    // The SDK waits five seconds after the close for a late reward, then
+    // answers.
+    EXPECT_TRUE(offer->answers.empty());
+    StepTo(10.5);
+    EXPECT_EQ(offer->answers, (std::vector<bool>{false}));
 }
 
 }  // namespace

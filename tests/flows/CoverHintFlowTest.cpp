@@ -23,8 +23,11 @@ struct Shot {
 std::optional<Shot> ScreenshotAt(double seconds, std::string& output) {
     TempDir dir;
     auto file = dir.path() / "shot.png";
-    RunResult r = RunGetaway({"--headless", "--data-dir", dir.path().string(), "--seconds", "2",
-                              "--screenshot", file.string() + "@" + std::to_string(seconds)});
+    // The consent pop-up of a first launch answered before either shot.
+    auto accept = dir.Write("accept.rec", kAcceptConsent);
+    RunResult r = RunGetaway({"--headless", "--data-dir", dir.path().string(), "--input",
+                              accept.string(), "--seconds", "2", "--screenshot",
+                              file.string() + "@" + std::to_string(seconds)});
     output = r.output;
     if (r.status != 0)
         return std::nullopt;

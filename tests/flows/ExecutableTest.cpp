@@ -143,7 +143,8 @@ TEST(Executable, AStartedRunCountsOnceAndTheCoverSceneCountsNothing) {
 
 TEST(Executable, ATapRecordedOnTheCoverStartsOneRun) {
     TempDir dir;
-    auto tap = dir.Write("tap.rec", "1.0 touch 1 began 0.5 0.5\n1.1 touch 1 ended 0.5 0.5\n");
+    auto tap = dir.Write("tap.rec",
+                         kAcceptConsent + "1.0 touch 1 began 0.5 0.5\n1.1 touch 1 ended 0.5 0.5\n");
     TempDir tapped, idle;
     ASSERT_EQ(RunGetaway({"--headless", "--data-dir", tapped.path().string(), "--input",
                           tap.string(), "--seconds", "3"})

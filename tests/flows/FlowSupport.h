@@ -9,6 +9,13 @@
 
 namespace flows {
 
+// The start scene asks for consent on a first launch (a fresh data folder),
+// and its mask takes every touch until the pop-up is answered. Recordings of
+// the start scene that are not about consent begin with this: Accept at
+// 0.5 s (the place game/README.md lists).
+inline const std::string kAcceptConsent =
+    "0.5 touch 1 began 0.5 0.25\n0.6 touch 1 ended 0.5 0.25\n";
+
 struct RunResult {
     int status = -1;
     std::string output;  // standard output and error together

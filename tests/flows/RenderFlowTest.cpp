@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -36,8 +37,10 @@ std::optional<Pixels> ReadPng(const std::filesystem::path& file) {
 TEST(RenderFlow, AHeadlessScreenshotShowsTheStartScene) {
     TempDir dir;
     auto shot = dir.path() / "out.png";
-    RunResult r = RunGetaway({"--headless", "--data-dir", dir.path().string(), "--seconds", "1",
-                              "--screenshot", shot.string()});
+    // The consent pop-up answered first.
+    auto accept = dir.Write("accept.rec", kAcceptConsent);
+    RunResult r = RunGetaway({"--headless", "--data-dir", dir.path().string(), "--input",
+                              accept.string(), "--seconds", "1", "--screenshot", shot.string()});
     if (r.status == 1 && r.output.find("no GL context") != std::string::npos) {
         GTEST_SKIP() << "no GL here: " << r.output;
     }
@@ -48,8 +51,12 @@ TEST(RenderFlow, AHeadlessScreenshotShowsTheStartScene) {
     EXPECT_EQ(png->height, 960);
     const unsigned char* sky = png->at(10, 10);
     EXPECT_GT(sky[2], sky[0]) << "the sky is blue";
-    const unsigned char* road = png->at(270, 900);
+    const unsigned char* road = png->at(270, 800);
     EXPECT_LT(std::abs(road[0] - road[2]), 40) << "the road is grey";
+    // Below it, the bottom tenth: the banner's white backdrop, once the
+    // consent let the SDK's advertisements in.
+    const unsigned char* banner = png->at(20, 940);
+    EXPECT_GT(std::min({banner[0], banner[1], banner[2]}), 230) << "the banner's backdrop";
     bool car = false;  // the player's blue car, in the middle of the view
     for (int y = 520; y < 660 && !car; y += 4) {
         for (int x = 220; x < 320 && !car; x += 4) {
@@ -111,12 +118,13 @@ TEST(RenderFlow, TheWindowedGameOpensItsWindowAndDrawsFrames) {
     TempDir dir;
     auto shot = dir.path() / "window.png";
     auto status = dir.path() / "status";
+    auto accept = dir.Write("accept.rec", kAcceptConsent);
     // The game runs in the background from a script, so the test can look
     // for its window while it runs; the script records the exit status.
-    auto script =
-        dir.Write("run.sh", GetawayCommand({"--data-dir", dir.path().string(), "--seconds", "4",
-                                            "--screenshot", shot.string() + "@1"}) +
-                                "\necho $? > '" + status.string() + "'\n");
+    auto script = dir.Write(
+        "run.sh", GetawayCommand({"--data-dir", dir.path().string(), "--input", accept.string(),
+                                  "--seconds", "4", "--screenshot", shot.string() + "@1"}) +
+                      "\necho $? > '" + status.string() + "'\n");
     xvfb.RunCommand("sh '" + script.string() + "' >/dev/null 2>&1 &");
     std::string windows;
     for (int i = 0; i < 60 && windows.empty(); ++i) {

@@ -1,7 +1,8 @@
 // The real start scene played with recorded input: a tap on the cover screen
-// starts the run, by finger or by mouse, once.
+// starts the run, by finger or by mouse, once, after the consent is answered.
 #include <gtest/gtest.h>
 
+#include "FlowSupport.h"
 #include "engine/assets/ProjectSettings.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/SceneFile.h"
@@ -46,12 +47,10 @@ TEST_F(StartSceneFlow, ATapOnTheCoverStartsTheRunOnce) {
         std::string lines;
     };
     const Case cases[] = {
-        {"finger",
-         "1.0 touch 1 began 0.5 0.5\n1.1 touch 1 ended 0.5 0.5\n"
-         "2.0 touch 1 began 0.5 0.5\n2.1 touch 1 ended 0.5 0.5\n"},
-        {"mouse",
-         "1.0 mouse left down 0.5 0.5\n1.1 mouse left up 0.5 0.5\n"
-         "2.0 mouse left down 0.5 0.5\n2.1 mouse left up 0.5 0.5\n"},
+        {"finger", kAcceptConsent + "1.0 touch 1 began 0.5 0.5\n1.1 touch 1 ended 0.5 0.5\n"
+                                    "2.0 touch 1 began 0.5 0.5\n2.1 touch 1 ended 0.5 0.5\n"},
+        {"mouse", kAcceptConsent + "1.0 mouse left down 0.5 0.5\n1.1 mouse left up 0.5 0.5\n"
+                                   "2.0 mouse left down 0.5 0.5\n2.1 mouse left up 0.5 0.5\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,7 +68,7 @@ TEST_F(StartSceneFlow, WithClickToStartTheRunStartsOnTheRelease) {
     Load("main");
     ASSERT_NE(game_flow::GameScreenButton::Instance(), nullptr);
     game_flow::GameScreenButton::Instance()->clickToStart = true;
-    Play("1.0 touch 1 began 0.5 0.5\n1.1 touch 1 ended 0.5 0.5\n");
+    Play(kAcceptConsent + "1.0 touch 1 began 0.5 0.5\n1.1 touch 1 ended 0.5 0.5\n");
     EXPECT_EQ(StateAt(1.05), EGameState::Cover);
     EXPECT_EQ(StateAt(1.2), EGameState::Play);
 }

@@ -49,7 +49,10 @@ std::string RunAndReadWallet(const std::vector<std::string>& args) {
 
 TEST(WalletFlow, ThePlayScreenDrawsTheSavedGemBalance) {
     TempDir dir;
-    auto tap = dir.Write("tap.rec", "1.0 touch 1 began 0.5 0.5\n1.1 touch 1 ended 0.5 0.5\n");
+    // Consent answered, then the start tap (on the second run, with the
+    // consent stored, the Accept tap lands on the cover and starts the run).
+    auto tap = dir.Write("tap.rec",
+                         kAcceptConsent + "1.0 touch 1 began 0.5 0.5\n1.1 touch 1 ended 0.5 0.5\n");
     TempDir data;
     const std::vector<std::string> args = {"--headless", "--data-dir", data.path().string(),
                                            "--input",    tap.string(), "--seconds",
@@ -70,8 +73,10 @@ TEST(WalletFlow, ThePlayScreenDrawsTheSavedGemBalance) {
 
 TEST(WalletFlow, TheWalletIsNotDrawnOnTheCover) {
     TempDir data;
-    EXPECT_EQ(
-        RunAndReadWallet({"--headless", "--data-dir", data.path().string(), "--seconds", "1"}), "");
+    auto accept = data.Write("accept.rec", kAcceptConsent);
+    EXPECT_EQ(RunAndReadWallet({"--headless", "--data-dir", data.path().string(), "--input",
+                                accept.string(), "--seconds", "1"}),
+              "");
 }
 
 }  // namespace
