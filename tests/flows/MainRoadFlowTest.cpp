@@ -1,11 +1,10 @@
 // The main road through the executable's own loop (run in this process, so
 // the game can be watched): on a fresh data folder level 1 is lost while the
 // car stays put (the game over confirmed at once, with its gems; the play
-// time's score saved as the best), Retry
-// plays level 1 again, a recorded drive reaches its goal (the next level
-// saved), Collect pays the reward into the wallet and Next reloads into
-// level 2; the next launch on the same folder plays level 2 with the money
-// kept. In this executable, beside the goal flows, because the GL driver
+// time's score saved as the best), Retry plays level 1 again, a recorded
+// drive reaches its goal (the next level saved), Collect pays the reward
+// into the wallet and Next reloads into level 2; the next launch on the same
+// folder plays level 2 with the money kept. In this executable, beside the goal flows, because the GL driver
 // leaks at exit.
 #include <gtest/gtest.h>
 
