@@ -263,7 +263,8 @@ struct Totals {
 // that end by themselves; it places the kills inside the runs.
 std::atomic<double> wallPerGameSecond{0.3};
 
-void OneRun(int index, int seed, const fs::path& scratch, const fs::path& folder, bool fresh,
+// Returns false when the run had a finding (its files are kept).
+bool OneRun(int index, int seed, const fs::path& scratch, const fs::path& folder, bool fresh,
             std::map<std::string, double>& lastCounters, Totals& totals) {
     std::mt19937_64 rng(static_cast<std::uint64_t>(seed) * 1000003u + index);
     std::uniform_real_distribution<double> unit(0, 1);
@@ -370,10 +371,11 @@ void OneRun(int index, int seed, const fs::path& scratch, const fs::path& folder
             text += "\n  " + p;
         text += "\n  recording kept at " + recording.string() + ", output at " + log.string();
         totals.findings.push_back(text);
-    } else {
-        fs::remove(recording);
-        fs::remove(log);
+        return false;
     }
+    fs::remove(recording);
+    fs::remove(log);
+    return true;
 }
 
 TEST(Soak, RandomTouchRunsNeverCrashOrDamageTheSave) {
@@ -400,8 +402,9 @@ TEST(Soak, RandomTouchRunsNeverCrashOrDamageTheSave) {
             fs::path folder =
                 scratch / ("lane" + std::to_string(lane) + "-" +
                            (fresh ? "fresh" + std::to_string(i) : "reused" + std::to_string(slot)));
-            OneRun(i, seed, scratch, folder, fresh, fresh ? none : counters[slot], totals);
-            if (fresh)
+            const bool ok =
+                OneRun(i, seed, scratch, folder, fresh, fresh ? none : counters[slot], totals);
+            if (fresh && ok)
                 fs::remove_all(folder);
         }
     };
