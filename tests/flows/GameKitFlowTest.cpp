@@ -3,6 +3,8 @@
 // run cannot start before the answer), an accepted run reports its game
 // start and sessions, saved refusals send only anonymised attribution, and
 // two runs with the same seed and input write the same keys and SDK lines.
+// Then the scene in this process: the game start in the analytics, the
+// paced interstitial of a game over, and the skip offer's rewarded answers.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -11,10 +13,25 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "FlowSupport.h"
+#include "engine/assets/ProjectSettings.h"
+#include "engine/assets/Resources.h"
+#include "engine/assets/SceneFile.h"
+#include "engine/input/RecordedInput.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/TestWorld.h"
+#include "engine/storage/KeyValueStore.h"
+#include "engine/time/Time.h"
+#include "game_flow/ads/AdsManager.h"
+#include "game_flow/continue/SkipButton.h"
+#include "game_flow/game/Game.h"
+#include "platform/ads/MediationSdk.h"
 
 namespace flows {
 namespace {
@@ -161,5 +178,93 @@ TEST(GameKitExecutable, TwoRunsWithTheSameSeedAndInputWriteTheSameKeysAndSdkLine
     EXPECT_FALSE(TextLines(a.path() / "sdk" / "analytics.jsonl").empty());
 }
 
+// --- the start scene in this process ---
+
+constexpr const char* kClose = "0.88 0.935";  // a full-screen ad's Close
+constexpr const char* kSkip = "0.78 0.73";    // the Play screen's skip button
+
+class GameKitScene : public ::testing::Test {
+protected:
+    engine::TestWorld world;
+    TempDir data;
+    std::unique_ptr<engine::RecordedInput> recording;
+
+    void SetUp() override {
+        engine::TestWorld::NewApplicationRun();
+        engine::KeyValueStore::SetMain(engine::KeyValueStore::OpenFolder(data.path()));
+        engine::Application::SetDataDirectory(data.path());
+        ASSERT_TRUE(engine::ProjectSettings::Load(GETAWAY_GAME_DIR));
+        engine::Resources::SetGameDirectory(GETAWAY_GAME_DIR);
+        engine::RegisterProjectScenes();
+        ASSERT_TRUE(engine::SceneManager::LoadSceneNow("main"));
+    }
+    void TearDown() override {
+        recording.reset();
+        engine::TestWorld::NewApplicationRun();
+        engine::KeyValueStore::SetMain(nullptr);
+    }
+    void Play(const std::string& lines) {
+        std::string error;
+        recording = engine::RecordedInput::Parse(lines, error);
+        ASSERT_TRUE(recording) << error;
+    }
+    void StepTo(double seconds) { world.StepSeconds(seconds - engine::Time::unscaledTime()); }
+    static GameFramework::EGameState State() { return GameFramework::Game::Instance()->State(); }
+    static bool AdShowing() { return platform::MediationSdk::Instance().IsFullScreenAdShowing(); }
+};
+
+TEST_F(GameKitScene, AfterTheConsentAndTheStartTapTheGameStartReachesTheAnalytics) {
+    Play(kAcceptConsent + TapAt(1.0, kCentre));
+    StepTo(1.5);
+    ASSERT_EQ(State(), GameFramework::EGameState::Play);
+    const auto analytics = Lines(data.path() / "sdk" / "analytics.jsonl");
+    const nlohmann::json* start = Find(analytics, "game_start");
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ((*start)["parameters"]["level_index"], "1");
+}
+
+TEST_F(GameKitScene, AGameOverAfterThePacingDelayShowsAnInterstitialThatCloseEnds) {
+    // On the cover until 31 s, so the run's police cannot end it first.
+    Play(kAcceptConsent + TapAt(31.0, kCentre) + TapAt(33.0, kClose));
+    StepTo(31.5);
+    ASSERT_EQ(State(), GameFramework::EGameState::Play);
+    GameFramework::Game::Instance()->GameOver();
+    StepTo(32.0);
+    EXPECT_TRUE(AdShowing());
+    StepTo(33.5);
+    EXPECT_FALSE(AdShowing());
+}
+
+TEST_F(GameKitScene, TheSkipOffersRewardedAdWatchedToTheEndCompletesTheLevel) {
+    Play(kAcceptConsent + TapAt(1.0, kCentre) + TapAt(4.5, kSkip) + TapAt(10.5, kClose));
+    StepTo(4.7);
+    EXPECT_TRUE(AdShowing());
+    StepTo(11.0);
+    EXPECT_FALSE(AdShowing());
+    EXPECT_EQ(State(), GameFramework::EGameState::LevelCompleted);
+}
+
+// The skip offer's own request, with a probe in the scene to hear it.
+class SkipProbe : public engine::Behaviour {};
+
+TEST_F(GameKitScene, ARewardedDisplayFailureAnswersTheSkipOfferFalseAndNothingChanges) {
+    Play(kAcceptConsent + TapAt(1.0, kCentre));
+    StepTo(4.2);
+    ASSERT_TRUE(UniAds::AdsManager::Instance()->RewardedAdAvailable());
+    platform::MediationSdk::Instance().FailNextDisplays(platform::AdFormat::Rewarded, 1);
+    auto* probe = engine::SceneObject::Create("Probe")->AddComponent<SkipProbe>();
+    std::vector<bool> answers;
+    UniAds::AdsManager::Instance()->ShowRewardedAd(
+        GameFramework::SimpleGame::SkipButton::skipButton_rewardedAdId,
+        engine::Callback<bool>(probe, [&](bool rewarded) { answers.push_back(rewarded); }));
+    StepTo(5.0);
+    EXPECT_EQ(answers, std::vector<bool>{false});
+    EXPECT_FALSE(AdShowing());
+    EXPECT_EQ(State(), GameFramework::EGameState::Play);
+    EXPECT_EQ(engine::KeyValueStore::Main().GetInt("SimpleGame_Level", 1), 1);
+}
+
 }  // namespace
 }  // namespace flows
+
+ENGINE_REGISTER_COMPONENT(flows::SkipProbe, engine::Behaviour);
