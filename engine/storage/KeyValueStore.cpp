@@ -225,7 +225,7 @@ std::optional<std::string> TooShortToOpen(const fs::path& file) {
 
 // A rollback journal found beside the store is played back (or, when it does
 // not fit, deleted) by SQLite's first read, before the file can be judged.
-// A second name keeps its bytes meanwhile: if the file turns out damaged the
+// A copy keeps its bytes meanwhile: if the file turns out damaged the
 // journal goes aside with it, otherwise the second name is dropped.
 class JournalKeeper {
 public:
@@ -233,8 +233,10 @@ public:
         : journal_(WithSuffix(file, "-journal")), kept_(WithSuffix(file, "-journal.kept")) {
         std::error_code ec;
         fs::remove(kept_, ec);  // left by a run that died here
+        // A copy, not a second name: SQLite writes over a journal it does
+        // not take for live, and a second name would share those writes.
         if (Exists(journal_))
-            ::link(journal_.c_str(), kept_.c_str());
+            fs::copy_file(journal_, kept_, ec);
     }
     ~JournalKeeper() {
         std::error_code ec;
@@ -243,10 +245,12 @@ public:
     JournalKeeper(const JournalKeeper&) = delete;
     JournalKeeper& operator=(const JournalKeeper&) = delete;
 
-    // Puts the journal back under its own name if SQLite removed it.
+    // Puts the journal back as it was found, whether SQLite removed it or
+    // wrote over it.
     void Restore() {
-        if (!Exists(journal_) && Exists(kept_))
-            RenameNoReplace(kept_, journal_);
+        std::error_code ec;
+        if (Exists(kept_))
+            fs::rename(kept_, journal_, ec);
     }
 
 private:

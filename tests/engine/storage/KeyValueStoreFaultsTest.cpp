@@ -332,6 +332,26 @@ TEST_P(KeyValueStoreDamaged, IsSetAsideWithItsSideFilesAndReplacedByAFreshStore)
     }
 }
 
+// Found by fuzzing: judging this file's layout makes SQLite write its
+// rollback journal, and a journal it does not take for live (first byte
+// zero) is written over; the one set aside must still be the one found.
+TEST(KeyValueStoreDamagedJournal, IsSetAsideAsFoundEvenWhenSqliteWritesOverIt) {
+    TempFolder folder;
+    WriteBytes(folder.File(), ReadBytes(fs::path(GETAWAY_STORE_FIXTURES) /
+                                        "foreign-layout-journaled-while-checked.sqlite"));
+    std::string journal = RandomBytes(2048, 5);
+    journal[0] = 0;
+    WriteBytes(folder.File().string() + "-journal", journal);
+
+    LogCapture log;
+    ASSERT_TRUE(KeyValueStore::OpenFolder(folder.Path())->IsPersistent());
+    std::vector<fs::path> aside = SetAsideFiles(folder.Path());
+    auto it = std::find_if(aside.begin(), aside.end(),
+                           [](const fs::path& p) { return p.string().ends_with("-journal"); });
+    ASSERT_NE(it, aside.end());
+    EXPECT_EQ(ReadBytes(*it), journal);
+}
+
 // --- Locked by another process -------------------------------------------
 
 // A child process holding an exclusive transaction on a file until released.
