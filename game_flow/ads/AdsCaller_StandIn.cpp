@@ -46,6 +46,8 @@ void AdsCaller_StandIn::NotifyInterstitialOpportunity() {
 }
 
 void AdsCaller_StandIn::ShowBanner(bool visible) {
+    // A banner shown or hidden before the first frame needs it created.
+    RequestAds();
     if (visible)
         Sdk().ShowBanner(kBannerUnit);
     else
@@ -77,6 +79,24 @@ void AdsCaller_StandIn::Initialize(AdsManager* manager) {
     sdk.settings.loadDelay = loadDelay;
     sdk.settings.watchDuration = watchDuration;
     Subscribe();
+    // Selection happens as selectors are created, so a later caller of the
+    // same load may replace this one before the first frame: it asks the
+    // provider for nothing until it has started.
+    if (started_)
+        RequestAds();
+}
+
+void AdsCaller_StandIn::Start() {
+    started_ = true;
+    if (adsManager())
+        RequestAds();
+}
+
+void AdsCaller_StandIn::RequestAds() {
+    if (requested_)
+        return;
+    requested_ = true;
+    platform::MediationSdk& sdk = Sdk();
     sdk.CreateBanner(kBannerUnit, bannerAtTop ? platform::BannerPosition::TopCenter
                                               : platform::BannerPosition::BottomCenter);
     sdk.LoadInterstitial(kInterstitialUnit);

@@ -10,7 +10,9 @@
 // A request it cannot serve (nothing loaded, a rewarded ad already showing)
 // is answered "not rewarded" on the next frame. The SDK's settings (load
 // delay, watch duration) are taken from this caller's fields when it is
-// selected.
+// selected. It asks the SDK for its banner and ads on its first frame while
+// selected (or when selected later), never during the load that may still
+// replace it.
 #pragma once
 
 #include <string>
@@ -53,10 +55,12 @@ public:
     void Initialize(AdsManager* manager) override;
     void Terminate() override;
 
+    void Start() override;
     void Update() override;
     void OnDestroy() override;
 
 private:
+    void RequestAds();
     void Subscribe();
     void Unsubscribe();
     void Answer(bool rewarded);
@@ -65,6 +69,8 @@ private:
     bool rewardReceived_ = false;
     double interstitialRetryAt_ = -1;
     double rewardedRetryAt_ = -1;
+    bool started_ = false;
+    bool requested_ = false;
 };
 
 }  // namespace UniAds

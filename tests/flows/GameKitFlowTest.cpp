@@ -131,13 +131,13 @@ TEST(GameKitExecutable, BeforeTheConsentTheRunCannotStartAndNothingIsSent) {
     RunResult r = RunStart(data, inputs, TapAt(1.0, kCentre));
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(SavedInt(data.path(), "GameFramework_GameCount").value_or(0), 0);
-    for (const char* file : {"analytics.jsonl", "attribution.jsonl", "social.jsonl"})
-        EXPECT_FALSE(fs::exists(data.path() / "sdk" / file)) << file;
-    // The level's own caller, selected for a moment before the SDK's replaces
-    // it in the same load, has asked the mediation stand-in for its loads; the
-    // SDK itself is neither told a consent nor started.
-    for (const std::string& call : AdCalls(data.path()))
-        EXPECT_TRUE(call.starts_with("Create") || call.starts_with("Load")) << call;
+    // Nothing is sent anywhere: no back-end has a file, not even the ads one
+    // (the level's own caller, replaced by the SDK's within the load, asks
+    // the provider for nothing).
+    const fs::path sdk = data.path() / "sdk";
+    if (fs::exists(sdk))
+        for (const auto& entry : fs::directory_iterator(sdk))
+            ADD_FAILURE() << "written before the consent: " << entry.path().filename();
 }
 
 TEST(GameKitExecutable, SavedRefusalsSendOnlyAnonymisedAttributionOnEveryRun) {

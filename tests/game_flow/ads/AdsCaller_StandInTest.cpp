@@ -1,6 +1,7 @@
 // The game's caller over the mediation SDK stand-in: availability relayed,
 // one answer per request (rewarded only when watched), failed loads
-// retried, and interstitials paced.
+// retried, interstitials paced, and nothing asked of the provider by a
+// caller replaced within its load.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -83,6 +84,27 @@ TEST_F(AdsCallerStandInTest, EachRequestIsAnsweredOnceAndRewardedOnlyWhenWatched
     TapClose();  // closed early
     EXPECT_EQ(offer->answers, (std::vector<bool>{false, true, false}));
     EXPECT_EQ(available, (std::vector<bool>{false, true, false, true, false, true}));
+}
+
+class OtherCaller : public AdsCaller {};
+
+TEST_F(AdsCallerStandInTest, OnlyTheCallerStillSelectedAtTheFirstFrameAsksTheProvider) {
+    Build();
+    EXPECT_FALSE(Sdk().Calls().empty()) << "the selected caller loads its ads";
+
+    // A later selector of the same load replaces it before its first frame.
+    Sdk().ClearCalls();
+    world.Load([&] {
+        engine::SceneObject::Create("Ads")->AddComponent<AdsManager>();
+        engine::SceneObject* standIn = engine::SceneObject::Create("StandIn");
+        standIn->AddComponent<AdsCaller_StandIn>();
+        standIn->AddComponent<AdsCallerSelector_Always>();
+        engine::SceneObject* other = engine::SceneObject::Create("Other");
+        other->AddComponent<OtherCaller>();
+        other->AddComponent<AdsCallerSelector_Always>();
+    });
+    world.Step(3);
+    EXPECT_TRUE(Sdk().Calls().empty()) << Sdk().Calls().front();
 }
 
 TEST_F(AdsCallerStandInTest, AFailedLoadIsRetriedAfterItsDelay) {
