@@ -16,6 +16,73 @@ namespace engine {
 // Vectors shorter than this normalise to zero rather than to noise.
 inline constexpr float kVectorNormalizeEpsilon = 1e-5f;
 
+// The length-based operations every dimension shares; V is one of the
+// vector types below (it provides zero(), magnitude(), sqrMagnitude() and
+// Dot).
+namespace detail {
+
+template <class V>
+V Normalized(V v) {
+    float m = v.magnitude();
+    return m > kVectorNormalizeEpsilon ? v / m : V::zero();
+}
+
+template <class V>
+V ClampMagnitude(V v, float maxLength) {
+    if (v.sqrMagnitude() > maxLength * maxLength) {
+        return v.normalized() * maxLength;
+    }
+    return v;
+}
+
+template <class V>
+V MoveTowards(V current, V target, float maxDistanceDelta) {
+    V delta = target - current;
+    float distance = delta.magnitude();
+    if (distance <= maxDistanceDelta || distance == 0.0f) {
+        return target;
+    }
+    return current + delta / distance * maxDistanceDelta;
+}
+
+template <class V>
+float Angle(V from, V to) {
+    float denominator = std::sqrt(from.sqrMagnitude() * to.sqrMagnitude());
+    if (denominator < 1e-15f) {
+        return 0.0f;
+    }
+    float cosine = Mathf::Clamp(V::Dot(from, to) / denominator, -1.0f, 1.0f);
+    return std::acos(cosine) * Mathf::Rad2Deg;
+}
+
+template <class V>
+V Project(V v, V onNormal) {
+    float sqr = onNormal.sqrMagnitude();
+    if (sqr < Mathf::Epsilon) {
+        return V::zero();
+    }
+    return onNormal * (V::Dot(v, onNormal) / sqr);
+}
+
+// See Vector3::SmoothDamp.
+template <class V>
+V SmoothDamp(V current, V target, V& velocity, float smoothTime, float deltaTime, float maxSpeed) {
+    Mathf::SmoothDampFactors f = Mathf::SmoothDampCoefficients(smoothTime, deltaTime);
+    V originalTarget = target;
+    V change = ClampMagnitude(current - target, maxSpeed * f.smoothTime);
+    target = current - change;
+    V k = (velocity + change * f.omega) * deltaTime;
+    velocity = (velocity - k * f.omega) * f.decay;
+    V result = target + (change + k) * f.decay;
+    if (V::Dot(originalTarget - current, result - originalTarget) > 0.0f) {
+        result = originalTarget;
+        velocity = V::zero();
+    }
+    return result;
+}
+
+}  // namespace detail
+
 struct Vector2 {
     float x = 0.0f;
     float y = 0.0f;
@@ -55,10 +122,7 @@ struct Vector2 {
 
     constexpr float sqrMagnitude() const { return x * x + y * y; }
     float magnitude() const { return std::sqrt(sqrMagnitude()); }
-    Vector2 normalized() const {
-        float m = magnitude();
-        return m > kVectorNormalizeEpsilon ? *this / m : zero();
-    }
+    Vector2 normalized() const { return detail::Normalized(*this); }
     void Normalize() { *this = normalized(); }
 
     static constexpr float Dot(Vector2 a, Vector2 b) { return a.x * b.x + a.y * b.y; }
@@ -78,35 +142,14 @@ struct Vector2 {
     }
     static Vector2 Normalize(Vector2 v) { return v.normalized(); }
     static Vector2 ClampMagnitude(Vector2 v, float maxLength) {
-        if (v.sqrMagnitude() > maxLength * maxLength) {
-            return v.normalized() * maxLength;
-        }
-        return v;
+        return detail::ClampMagnitude(v, maxLength);
     }
     static Vector2 MoveTowards(Vector2 current, Vector2 target, float maxDistanceDelta) {
-        Vector2 delta = target - current;
-        float distance = delta.magnitude();
-        if (distance <= maxDistanceDelta || distance == 0.0f) {
-            return target;
-        }
-        return current + delta / distance * maxDistanceDelta;
+        return detail::MoveTowards(current, target, maxDistanceDelta);
     }
     // Unsigned angle in degrees, 0 when either vector is (nearly) zero.
-    static float Angle(Vector2 from, Vector2 to) {
-        float denominator = std::sqrt(from.sqrMagnitude() * to.sqrMagnitude());
-        if (denominator < 1e-15f) {
-            return 0.0f;
-        }
-        float cosine = Mathf::Clamp(Dot(from, to) / denominator, -1.0f, 1.0f);
-        return std::acos(cosine) * Mathf::Rad2Deg;
-    }
-    static Vector2 Project(Vector2 v, Vector2 onNormal) {
-        float sqr = onNormal.sqrMagnitude();
-        if (sqr < Mathf::Epsilon) {
-            return zero();
-        }
-        return onNormal * (Dot(v, onNormal) / sqr);
-    }
+    static float Angle(Vector2 from, Vector2 to) { return detail::Angle(from, to); }
+    static Vector2 Project(Vector2 v, Vector2 onNormal) { return detail::Project(v, onNormal); }
     static Vector2 ProjectOnPlane(Vector2 v, Vector2 planeNormal) {
         return v - Project(v, planeNormal);
     }
@@ -114,7 +157,9 @@ struct Vector2 {
         return direction - normal * (2.0f * Dot(normal, direction));
     }
     static Vector2 SmoothDamp(Vector2 current, Vector2 target, Vector2& velocity, float smoothTime,
-                              float deltaTime, float maxSpeed = Mathf::Infinity);
+                              float deltaTime, float maxSpeed = Mathf::Infinity) {
+        return detail::SmoothDamp(current, target, velocity, smoothTime, deltaTime, maxSpeed);
+    }
 };
 
 constexpr Vector2 operator*(float s, Vector2 v) {
@@ -165,10 +210,7 @@ struct Vector3 {
 
     constexpr float sqrMagnitude() const { return x * x + y * y + z * z; }
     float magnitude() const { return std::sqrt(sqrMagnitude()); }
-    Vector3 normalized() const {
-        float m = magnitude();
-        return m > kVectorNormalizeEpsilon ? *this / m : zero();
-    }
+    Vector3 normalized() const { return detail::Normalized(*this); }
     void Normalize() { *this = normalized(); }
 
     static constexpr float Dot(Vector3 a, Vector3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
@@ -193,41 +235,20 @@ struct Vector3 {
     }
     static Vector3 Normalize(Vector3 v) { return v.normalized(); }
     static Vector3 ClampMagnitude(Vector3 v, float maxLength) {
-        if (v.sqrMagnitude() > maxLength * maxLength) {
-            return v.normalized() * maxLength;
-        }
-        return v;
+        return detail::ClampMagnitude(v, maxLength);
     }
     static Vector3 MoveTowards(Vector3 current, Vector3 target, float maxDistanceDelta) {
-        Vector3 delta = target - current;
-        float distance = delta.magnitude();
-        if (distance <= maxDistanceDelta || distance == 0.0f) {
-            return target;
-        }
-        return current + delta / distance * maxDistanceDelta;
+        return detail::MoveTowards(current, target, maxDistanceDelta);
     }
     // Unsigned angle in degrees, 0 when either vector is (nearly) zero.
-    static float Angle(Vector3 from, Vector3 to) {
-        float denominator = std::sqrt(from.sqrMagnitude() * to.sqrMagnitude());
-        if (denominator < 1e-15f) {
-            return 0.0f;
-        }
-        float cosine = Mathf::Clamp(Dot(from, to) / denominator, -1.0f, 1.0f);
-        return std::acos(cosine) * Mathf::Rad2Deg;
-    }
+    static float Angle(Vector3 from, Vector3 to) { return detail::Angle(from, to); }
     // Angle(from, to), positive when the turn from -> to is the way
     // Quaternion::AngleAxis(angle, axis) turns (Dot(axis, Cross(from, to)) >= 0),
     // so SignedAngle(forward, right, up) == +90.
     static float SignedAngle(Vector3 from, Vector3 to, Vector3 axis) {
         return Angle(from, to) * Mathf::Sign(Dot(axis, Cross(from, to)));
     }
-    static Vector3 Project(Vector3 v, Vector3 onNormal) {
-        float sqr = onNormal.sqrMagnitude();
-        if (sqr < Mathf::Epsilon) {
-            return zero();
-        }
-        return onNormal * (Dot(v, onNormal) / sqr);
-    }
+    static Vector3 Project(Vector3 v, Vector3 onNormal) { return detail::Project(v, onNormal); }
     static Vector3 ProjectOnPlane(Vector3 v, Vector3 planeNormal) {
         return v - Project(v, planeNormal);
     }
@@ -240,7 +261,9 @@ struct Vector3 {
     // through the target facing the start) lands on the target with zero
     // velocity.
     static Vector3 SmoothDamp(Vector3 current, Vector3 target, Vector3& velocity, float smoothTime,
-                              float deltaTime, float maxSpeed = Mathf::Infinity);
+                              float deltaTime, float maxSpeed = Mathf::Infinity) {
+        return detail::SmoothDamp(current, target, velocity, smoothTime, deltaTime, maxSpeed);
+    }
 };
 
 constexpr Vector3 operator*(float s, Vector3 v) {
@@ -288,10 +311,7 @@ struct Vector4 {
 
     constexpr float sqrMagnitude() const { return x * x + y * y + z * z + w * w; }
     float magnitude() const { return std::sqrt(sqrMagnitude()); }
-    Vector4 normalized() const {
-        float m = magnitude();
-        return m > kVectorNormalizeEpsilon ? *this / m : zero();
-    }
+    Vector4 normalized() const { return detail::Normalized(*this); }
     void Normalize() { *this = normalized(); }
 
     static constexpr float Dot(Vector4 a, Vector4 b) {
@@ -318,20 +338,9 @@ struct Vector4 {
     }
     static Vector4 Normalize(Vector4 v) { return v.normalized(); }
     static Vector4 MoveTowards(Vector4 current, Vector4 target, float maxDistanceDelta) {
-        Vector4 delta = target - current;
-        float distance = delta.magnitude();
-        if (distance <= maxDistanceDelta || distance == 0.0f) {
-            return target;
-        }
-        return current + delta / distance * maxDistanceDelta;
+        return detail::MoveTowards(current, target, maxDistanceDelta);
     }
-    static Vector4 Project(Vector4 v, Vector4 onNormal) {
-        float sqr = onNormal.sqrMagnitude();
-        if (sqr < Mathf::Epsilon) {
-            return zero();
-        }
-        return onNormal * (Dot(v, onNormal) / sqr);
-    }
+    static Vector4 Project(Vector4 v, Vector4 onNormal) { return detail::Project(v, onNormal); }
 };
 
 constexpr Vector4 operator*(float s, Vector4 v) {
@@ -351,38 +360,6 @@ constexpr Vector4 ToVector4(Vector3 v, float w) {
 }
 constexpr Vector3 ToVector3(Vector4 v) {
     return {v.x, v.y, v.z};
-}
-
-inline Vector2 Vector2::SmoothDamp(Vector2 current, Vector2 target, Vector2& velocity,
-                                   float smoothTime, float deltaTime, float maxSpeed) {
-    Mathf::SmoothDampFactors f = Mathf::SmoothDampCoefficients(smoothTime, deltaTime);
-    Vector2 originalTarget = target;
-    Vector2 change = ClampMagnitude(current - target, maxSpeed * f.smoothTime);
-    target = current - change;
-    Vector2 k = (velocity + change * f.omega) * deltaTime;
-    velocity = (velocity - k * f.omega) * f.decay;
-    Vector2 result = target + (change + k) * f.decay;
-    if (Dot(originalTarget - current, result - originalTarget) > 0.0f) {
-        result = originalTarget;
-        velocity = zero();
-    }
-    return result;
-}
-
-inline Vector3 Vector3::SmoothDamp(Vector3 current, Vector3 target, Vector3& velocity,
-                                   float smoothTime, float deltaTime, float maxSpeed) {
-    Mathf::SmoothDampFactors f = Mathf::SmoothDampCoefficients(smoothTime, deltaTime);
-    Vector3 originalTarget = target;
-    Vector3 change = ClampMagnitude(current - target, maxSpeed * f.smoothTime);
-    target = current - change;
-    Vector3 k = (velocity + change * f.omega) * deltaTime;
-    velocity = (velocity - k * f.omega) * f.decay;
-    Vector3 result = target + (change + k) * f.decay;
-    if (Dot(originalTarget - current, result - originalTarget) > 0.0f) {
-        result = originalTarget;
-        velocity = zero();
-    }
-    return result;
 }
 
 }  // namespace engine
