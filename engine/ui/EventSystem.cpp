@@ -41,20 +41,24 @@ State& S() {
 
 const int kProcessHook = Frame::AddHook(FrameStage::UIEvents, &EventSystem::Process, 0);
 
-const char* HookName(EventTriggerType type) {
+// The one map from an event to its handler: calls fn with the hook's name and
+// the interface method, `fn("OnPointerDown", &IPointerDownHandler::OnPointerDown)`,
+// and returns what fn returns.
+template <class Fn>
+decltype(auto) WithHandlerMethod(EventTriggerType type, Fn&& fn) {
     switch (type) {
         case EventTriggerType::PointerEnter:
-            return "OnPointerEnter";
+            return fn("OnPointerEnter", &IPointerEnterHandler::OnPointerEnter);
         case EventTriggerType::PointerExit:
-            return "OnPointerExit";
+            return fn("OnPointerExit", &IPointerExitHandler::OnPointerExit);
         case EventTriggerType::PointerDown:
-            return "OnPointerDown";
+            return fn("OnPointerDown", &IPointerDownHandler::OnPointerDown);
         case EventTriggerType::PointerUp:
-            return "OnPointerUp";
+            return fn("OnPointerUp", &IPointerUpHandler::OnPointerUp);
         case EventTriggerType::PointerClick:
             break;
     }
-    return "OnPointerClick";
+    return fn("OnPointerClick", &IPointerClickHandler::OnPointerClick);
 }
 
 bool Handles(Component& c, EventTriggerType type) {
@@ -62,41 +66,17 @@ bool Handles(Component& c, EventTriggerType type) {
         return false;
     if (auto* trigger = dynamic_cast<EventTrigger*>(&c))
         return trigger->HasListeners(type);
-    switch (type) {
-        case EventTriggerType::PointerEnter:
-            return dynamic_cast<IPointerEnterHandler*>(&c) != nullptr;
-        case EventTriggerType::PointerExit:
-            return dynamic_cast<IPointerExitHandler*>(&c) != nullptr;
-        case EventTriggerType::PointerDown:
-            return dynamic_cast<IPointerDownHandler*>(&c) != nullptr;
-        case EventTriggerType::PointerUp:
-            return dynamic_cast<IPointerUpHandler*>(&c) != nullptr;
-        case EventTriggerType::PointerClick:
-            break;
-    }
-    return dynamic_cast<IPointerClickHandler*>(&c) != nullptr;
+    auto implements = [&]<class Handler>(const char*, void (Handler::*)(PointerEventData&)) {
+        return dynamic_cast<Handler*>(&c) != nullptr;
+    };
+    return WithHandlerMethod(type, implements);
 }
 
 void Call(Component& c, EventTriggerType type, PointerEventData& data) {
-    Lifecycle::Guarded(c, HookName(type), [&] {
-        switch (type) {
-            case EventTriggerType::PointerEnter:
-                dynamic_cast<IPointerEnterHandler&>(c).OnPointerEnter(data);
-                break;
-            case EventTriggerType::PointerExit:
-                dynamic_cast<IPointerExitHandler&>(c).OnPointerExit(data);
-                break;
-            case EventTriggerType::PointerDown:
-                dynamic_cast<IPointerDownHandler&>(c).OnPointerDown(data);
-                break;
-            case EventTriggerType::PointerUp:
-                dynamic_cast<IPointerUpHandler&>(c).OnPointerUp(data);
-                break;
-            case EventTriggerType::PointerClick:
-                dynamic_cast<IPointerClickHandler&>(c).OnPointerClick(data);
-                break;
-        }
-    });
+    auto call = [&]<class Handler>(const char* hook, void (Handler::*method)(PointerEventData&)) {
+        Lifecycle::Guarded(c, hook, [&] { (dynamic_cast<Handler&>(c).*method)(data); });
+    };
+    WithHandlerMethod(type, call);
 }
 
 bool HasHandler(const SceneObject& object, EventTriggerType type) {
