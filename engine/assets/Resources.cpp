@@ -196,6 +196,30 @@ struct ResourcesAccess {
         return true;
     }
 
+    // The file's JSON; discarded, with `error` set, when it cannot be read
+    // or parsed.
+    static Json ReadJson(const std::string& full, const std::string& rel, std::string& error) {
+        std::string text;
+        if (!detail::ReadTextFile(full, text)) {
+            error = "cannot read " + full;
+            return Json(Json::value_t::discarded);
+        }
+        Json doc = detail::ParseCounted(text, error);
+        if (doc.is_discarded())
+            error = "cannot parse " + rel + ": " + error;
+        return doc;
+    }
+
+    // Names a loaded asset after its file and hands it to the cache.
+    static Asset* Cache(std::unique_ptr<Asset> made, const std::string& full,
+                        const std::string& rel) {
+        Asset* asset = made.get();
+        asset->name_ = NameOf(rel);
+        asset->path_ = rel;
+        S().cache[full].asset = std::move(made);
+        return asset;
+    }
+
     static std::unique_ptr<Asset> LoadText(const std::string& full, std::string& error) {
         std::string text;
         if (!detail::ReadTextFile(full, text)) {
@@ -207,16 +231,9 @@ struct ResourcesAccess {
 
     static std::unique_ptr<Template> LoadTemplate(const std::string& full, const std::string& rel,
                                                   std::string& error) {
-        std::string text;
-        if (!detail::ReadTextFile(full, text)) {
-            error = "cannot read " + full;
+        Json doc = ReadJson(full, rel, error);
+        if (doc.is_discarded())
             return nullptr;
-        }
-        Json doc = detail::ParseCounted(text, error);
-        if (doc.is_discarded()) {
-            error = "cannot parse " + rel + ": " + error;
-            return nullptr;
-        }
         auto proto = std::make_unique<detail::Prototype>();
         S().loadingTemplates.push_back(full);
         bool ok = detail::CompileTemplate(doc, rel, *proto, error);
@@ -231,16 +248,9 @@ struct ResourcesAccess {
     // Tuning assets go into the cache before their fields are read, so that
     // assets referring to each other (or to themselves) resolve.
     static Asset* LoadTuning(const std::string& full, const std::string& rel, std::string& error) {
-        std::string text;
-        if (!detail::ReadTextFile(full, text)) {
-            error = "cannot read " + full;
+        Json doc = ReadJson(full, rel, error);
+        if (doc.is_discarded())
             return nullptr;
-        }
-        Json doc = detail::ParseCounted(text, error);
-        if (doc.is_discarded()) {
-            error = "cannot parse " + rel + ": " + error;
-            return nullptr;
-        }
         if (!doc.is_object() || !doc.contains("type") || !doc["type"].is_string()) {
             error = rel + ": a tuning asset is {\"type\": name, \"fields\": {...}}";
             return nullptr;
@@ -257,10 +267,7 @@ struct ResourcesAccess {
             error = rel + ": asset type " + type->name() + " cannot be created";
             return nullptr;
         }
-        Asset* asset = made.get();
-        asset->name_ = NameOf(rel);
-        asset->path_ = rel;
-        S().cache[full].asset = std::move(made);
+        Asset* asset = Cache(std::move(made), full, rel);
         for (auto& [key, value] : doc.items()) {
             if (key != "type" && key != "fields")
                 detail::ReportAuthored(LogLevel::Warning, "unknown key \"" + key + "\"", rel, {});
@@ -283,27 +290,16 @@ struct ResourcesAccess {
 
     static Asset* LoadRegistered(const FileType& type, const std::string& full,
                                  const std::string& rel, std::string& error) {
-        std::string text;
-        if (!detail::ReadTextFile(full, text)) {
-            error = "cannot read " + full;
+        Json doc = ReadJson(full, rel, error);
+        if (doc.is_discarded())
             return nullptr;
-        }
-        Json doc = detail::ParseCounted(text, error);
-        if (doc.is_discarded()) {
-            error = "cannot parse " + rel + ": " + error;
-            return nullptr;
-        }
         std::unique_ptr<Asset> made = type.loader(doc, rel, error);
         if (!made) {
             if (error.empty())
                 error = rel + ": cannot be loaded";
             return nullptr;
         }
-        Asset* asset = made.get();
-        asset->name_ = NameOf(rel);
-        asset->path_ = rel;
-        S().cache[full].asset = std::move(made);
-        return asset;
+        return Cache(std::move(made), full, rel);
     }
 
     static Asset* Load(std::string_view path, Kind kind, std::string& error,
