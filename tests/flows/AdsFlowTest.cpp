@@ -9,12 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "FlowSupport.h"
-#include "engine/assets/ProjectSettings.h"
-#include "engine/assets/Resources.h"
-#include "engine/assets/SceneFile.h"
+#include "SceneFlowSupport.h"
 #include "engine/input/RecordedInput.h"
-#include "engine/scene/SceneManager.h"
 #include "engine/scene/TestWorld.h"
 #include "engine/time/Time.h"
 #include "game_flow/ads/AdsManager.h"
@@ -35,25 +31,14 @@ public:
     }
 };
 
-class AdsFlow : public ::testing::Test {
+class AdsFlow : public SceneFlow {
 protected:
-    engine::TestWorld world;
-    std::unique_ptr<engine::RecordedInput> recording;
     Offer* offer = nullptr;
 
     void SetUp() override {
-        ASSERT_TRUE(engine::ProjectSettings::Load(GETAWAY_GAME_DIR));
-        engine::Resources::SetGameDirectory(GETAWAY_GAME_DIR);
-        engine::RegisterProjectScenes();
-        ASSERT_TRUE(engine::SceneManager::LoadSceneNow("main"));
+        ASSERT_TRUE(LoadGameScene("main"));
         offer = engine::SceneObject::Create("Offer")->AddComponent<Offer>();
     }
-    void Play(const std::string& lines) {
-        std::string error;
-        recording = engine::RecordedInput::Parse(lines, error);
-        ASSERT_TRUE(recording) << error;
-    }
-    void StepTo(double seconds) { world.StepSeconds(seconds - engine::Time::unscaledTime()); }
 };
 
 TEST_F(AdsFlow, ARewardedOfferWatchedToTheEndAndClosedByATapIsRewarded) {

@@ -3,25 +3,17 @@
 // slides after it; a drag off the road's side drops the car to the kill
 // plane, which ends the run ("Busted!") and leaves the wreck where it fell.
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <string>
 
-#include "FlowSupport.h"
+#include "SceneFlowSupport.h"
 #include "driving/cars/Health.h"
 #include "driving/cars/PlayerVehicle.h"
 #include "driving/vehicle/Vehicle.h"
-#include "engine/assets/ProjectSettings.h"
-#include "engine/assets/Resources.h"
-#include "engine/assets/SceneFile.h"
-#include "engine/input/RecordedInput.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Lifecycle.h"
-#include "engine/scene/SceneManager.h"
-#include "engine/scene/TestWorld.h"
 #include "engine/scene/Transform.h"
 #include "engine/time/Time.h"
 #include "engine/ui/Graphic.h"
@@ -34,32 +26,23 @@ namespace {
 
 // A press at the centre dragged to (x, y) (screen fractions) and held.
 std::string DragTo(float x, float y, double end) {
-    std::string lines = "0.2 touch 1 began 0.5 0.4\n";
-    char line[96];
+    std::string lines = TouchLine(0.2, "began", 0.5, 0.4);
     for (int i = 1; i <= 7; ++i) {
         float f = static_cast<float>(i) / 7.0f;
-        std::snprintf(line, sizeof line, "%.2f touch 1 moved %.3f %.3f\n", 0.2 + 0.05 * i,
-                      0.5 + (x - 0.5) * f, 0.4 + (y - 0.4) * f);
-        lines += line;
+        lines += TouchLine(0.2 + 0.05 * i, "moved", 0.5 + (x - 0.5) * f, 0.4 + (y - 0.4) * f);
     }
-    std::snprintf(line, sizeof line, "%.2f touch 1 ended %.3f %.3f\n", end, x, y);
-    return lines + line;
+    return lines + TouchLine(end, "ended", x, y);
 }
 
 // A turn to the right that leaves the road.
 const std::string kOffTheRoad = DragTo(0.7f, 0.5f, 8.0);
 
-class CarHealthFlow : public ::testing::Test {
+class CarHealthFlow : public SceneFlow {
 protected:
-    void Load(const std::string& recording) {
-        ASSERT_TRUE(engine::ProjectSettings::Load(GETAWAY_GAME_DIR));
-        engine::Resources::SetGameDirectory(GETAWAY_GAME_DIR);
-        engine::RegisterProjectScenes();
-        ASSERT_TRUE(engine::SceneManager::LoadSceneNow("drive-test"));
-        if (!recording.empty()) {
-            std::string error;
-            input = engine::RecordedInput::Parse(recording, error);
-            ASSERT_TRUE(input) << error;
+    void Load(const std::string& lines) {
+        ASSERT_TRUE(LoadGameScene("drive-test"));
+        if (!lines.empty()) {
+            ASSERT_NO_FATAL_FAILURE(Play(lines));
         }
         driving::Vehicle* v = driving::VehicleManager::Instance()->MainVehicle();
         ASSERT_NE(v, nullptr);
@@ -76,8 +59,6 @@ protected:
         return t ? t->sceneObject().GetComponent<engine::Image>() : nullptr;
     }
 
-    engine::TestWorld world;
-    std::unique_ptr<engine::RecordedInput> input;
     driving::PlayerVehicle* car = nullptr;
 };
 
@@ -133,26 +114,8 @@ TEST_F(CarHealthFlow, FallingOffTheRoadEndsTheRunAndTheWreckStays) {
 TEST(CarHealthFlowExecutable, TheScreenshotAfterTheFallShowsBusted) {
     TempDir dir;
     auto rec = dir.Write("off.rec", kOffTheRoad);
-    auto shot = dir.path() / "out.png";
-    RunResult r =
-        RunGetaway({"--headless", "--data-dir", dir.path().string(), "--scene", "drive-test",
-                    "--input", rec.string(), "--seconds", "8", "--screenshot", shot.string()});
-    if (r.status == 1 && r.output.find("no GL context") != std::string::npos)
-        GTEST_SKIP() << "no GL here";
-    ASSERT_EQ(r.status, 0) << r.output;
-    int w = 0, h = 0, n = 0;
-    unsigned char* px = stbi_load(shot.c_str(), &w, &h, &n, 4);
-    ASSERT_NE(px, nullptr);
-    // The title's red (1, 0.3, 0.3) around 65 % of the height, centred.
-    int red = 0;
-    for (int y = static_cast<int>(h * 0.30); y < static_cast<int>(h * 0.40); ++y) {
-        for (int x = w / 4; x < 3 * w / 4; ++x) {
-            const unsigned char* p = px + (y * w + x) * 4;
-            red += p[0] > 200 && p[1] > 50 && p[1] < 110 && p[2] > 50 && p[2] < 110;
-        }
-    }
-    stbi_image_free(px);
-    EXPECT_GT(red, 200) << "no Busted! title colour";
+    ExpectBustedOnTheLastFrame(dir, {"--headless", "--data-dir", dir.path().string(), "--scene",
+                                     "drive-test", "--input", rec.string(), "--seconds", "8"});
 }
 
 }  // namespace

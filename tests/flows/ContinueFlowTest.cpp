@@ -11,16 +11,11 @@
 #include <memory>
 #include <string>
 
-#include "FlowSupport.h"
+#include "SceneFlowSupport.h"
 #include "driving/cars/Health.h"
 #include "driving/cars/PlayerVehicle.h"
 #include "driving/vehicle/Vehicle.h"
-#include "engine/assets/ProjectSettings.h"
-#include "engine/assets/Resources.h"
-#include "engine/assets/SceneFile.h"
-#include "engine/input/RecordedInput.h"
 #include "engine/scene/Lifecycle.h"
-#include "engine/scene/SceneManager.h"
 #include "engine/scene/TestWorld.h"
 #include "engine/scene/Transform.h"
 #include "engine/storage/KeyValueStore.h"
@@ -53,20 +48,12 @@ public:
 
 constexpr const char* kGemKey = "MoneyManager_Money_Gem";
 
-class ContinueFlow : public ::testing::Test {
+class ContinueFlow : public SceneFlow {
 protected:
-    engine::TestWorld world;
-    std::unique_ptr<engine::RecordedInput> input;
-
-    void Load(const std::string& recording = "") {
-        ASSERT_TRUE(engine::ProjectSettings::Load(GETAWAY_GAME_DIR));
-        engine::Resources::SetGameDirectory(GETAWAY_GAME_DIR);
-        engine::RegisterProjectScenes();
-        ASSERT_TRUE(engine::SceneManager::LoadSceneNow("drive-test"));
-        if (!recording.empty()) {
-            std::string error;
-            input = engine::RecordedInput::Parse(recording, error);
-            ASSERT_TRUE(input) << error;
+    void Load(const std::string& lines = "") {
+        ASSERT_TRUE(LoadGameScene("drive-test"));
+        if (!lines.empty()) {
+            ASSERT_NO_FATAL_FAILURE(Play(lines));
         }
     }
     static engine::SceneObject* Find(const std::string& pathEnd) {

@@ -2,7 +2,6 @@
 // screenshots of the waiting cover differ only inside the hint's rectangle,
 // where the text is brighter at the top of the pulse than at its bottom.
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,15 +11,7 @@
 namespace flows {
 namespace {
 
-struct Shot {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgba;
-    const unsigned char* at(int x, int y) const {  // y from the top
-        return &rgba[static_cast<std::size_t>((y * width + x) * 4)];
-    }
-};
-
-std::optional<Shot> ScreenshotAt(double seconds, std::string& output) {
+std::optional<Picture> ScreenshotAt(double seconds, std::string& output) {
     TempDir dir;
     auto file = dir.path() / "shot.png";
     // The consent pop-up of a first launch answered before either shot.
@@ -31,14 +22,7 @@ std::optional<Shot> ScreenshotAt(double seconds, std::string& output) {
     output = r.output;
     if (r.status != 0)
         return std::nullopt;
-    Shot s;
-    int channels = 0;
-    unsigned char* data = stbi_load(file.c_str(), &s.width, &s.height, &channels, 4);
-    if (!data)
-        return std::nullopt;
-    s.rgba.assign(data, data + static_cast<std::size_t>(s.width * s.height * 4));
-    stbi_image_free(data);
-    return s;
+    return ReadPicture(file);
 }
 
 TEST(CoverHintFlow, TheHintPulsesAndNothingElseMoves) {

@@ -12,16 +12,12 @@
 #include <cstdio>
 #include <functional>
 
-#include "FlowSupport.h"
+#include "SceneFlowSupport.h"
 #include "driving/vehicle/Vehicle.h"
-#include "engine/assets/ProjectSettings.h"
-#include "engine/assets/Resources.h"
-#include "engine/assets/SceneFile.h"
 #include "engine/input/RecordedInput.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CameraRig.h"
 #include "engine/scene/Lifecycle.h"
-#include "engine/scene/SceneManager.h"
 #include "engine/scene/TestWorld.h"
 #include "engine/scene/Transform.h"
 #include "engine/time/Time.h"
@@ -87,10 +83,7 @@ Drive PlayDriveTest(const std::string& recording, double seconds,
                     bool rigOn = true) {
     engine::TestWorld world;
     Drive d;
-    EXPECT_TRUE(engine::ProjectSettings::Load(GETAWAY_GAME_DIR));
-    engine::Resources::SetGameDirectory(GETAWAY_GAME_DIR);
-    engine::RegisterProjectScenes();
-    EXPECT_TRUE(engine::SceneManager::LoadSceneNow("drive-test"));
+    EXPECT_TRUE(LoadGameScene("drive-test"));
     std::string error;
     auto input = engine::RecordedInput::Parse(recording, error);
     EXPECT_TRUE(input) << error;
@@ -205,7 +198,7 @@ bool Screenshot(const std::string& recording, const char* seconds, const char* s
     RunResult r = RunGetaway({"--headless", "--data-dir", dir.path().string(), "--scene",
                               "drive-test", "--input", rec.string(), "--seconds", seconds,
                               "--screenshot", shot.string() + shotAt});
-    if (r.status == 1 && r.output.find("no GL context") != std::string::npos)
+    if (NoGl(r))
         return false;
     EXPECT_EQ(r.status, 0) << r.output;
     int n = 0;

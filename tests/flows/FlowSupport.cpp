@@ -1,8 +1,10 @@
-// Process and store helpers for the flow tests. Arguments are quoted for the
-// shell one by one; they come from the tests themselves.
+// Process, store, file and recording helpers for the flow tests. Arguments are
+// quoted for the shell one by one; they come from the tests themselves.
 #include "FlowSupport.h"
 
+#include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <stb_image.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -118,6 +120,120 @@ std::optional<long long> SavedInt(const std::filesystem::path& dataDir, const st
             return std::stoll(row.substr(key.size() + 1));
     }
     return std::nullopt;
+}
+
+std::vector<std::string> TextLines(const std::filesystem::path& file) {
+    std::vector<std::string> out;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+std::vector<nlohmann::json> JsonLines(const std::filesystem::path& file) {
+    std::vector<nlohmann::json> out;
+    for (const std::string& line : TextLines(file))
+        out.push_back(nlohmann::json::parse(line));
+    return out;
+}
+
+std::vector<std::string> AdCalls(const std::filesystem::path& dataDir) {
+    std::vector<std::string> out;
+    for (const nlohmann::json& line : JsonLines(dataDir / "sdk" / "ads.jsonl")) {
+        std::string call = line["call"];
+        if (line.contains("value"))
+            call += line["value"].get<bool>() ? " true" : " false";
+        out.push_back(call);
+    }
+    return out;
+}
+
+bool Before(const std::vector<std::string>& calls, const std::string& first,
+            const std::string& then) {
+    auto a = std::find(calls.begin(), calls.end(), first);
+    auto b = std::find(calls.begin(), calls.end(), then);
+    return a != calls.end() && b != calls.end() && a < b;
+}
+
+void ExpectOnlyAnonymisedAttribution(const std::filesystem::path& dataDir) {
+    EXPECT_TRUE(JsonLines(dataDir / "sdk" / "analytics.jsonl").empty());
+    EXPECT_TRUE(JsonLines(dataDir / "sdk" / "social.jsonl").empty());
+    const auto attribution = JsonLines(dataDir / "sdk" / "attribution.jsonl");
+    ASSERT_FALSE(attribution.empty());
+    for (const auto& line : attribution)
+        EXPECT_EQ(line["consent"]["anonymised"], true) << line.dump();
+    const auto calls = AdCalls(dataDir);
+    EXPECT_TRUE(Before(calls, "SetHasUserConsent false", "InitializeSdk"));
+    EXPECT_TRUE(Before(calls, "SetDoNotSell true", "InitializeSdk"));
+}
+
+bool NoGl(const RunResult& run) {
+    return run.status == 1 && run.output.find("no GL context") != std::string::npos;
+}
+
+std::optional<Picture> ReadPicture(const std::filesystem::path& file) {
+    Picture p;
+    int channels = 0;
+    unsigned char* data = stbi_load(file.c_str(), &p.width, &p.height, &channels, 4);
+    if (!data)
+        return std::nullopt;
+    p.rgba.assign(data, data + static_cast<std::size_t>(p.width * p.height * 4));
+    stbi_image_free(data);
+    return p;
+}
+
+namespace {
+// How many pixels show the game-over title's red (1, 0.3, 0.3) in the
+// band where "Busted!" stands: 30 % to 40 % of the height from the top, the
+// middle half of the width.
+int BustedTitleRed(const Picture& picture) {
+    int red = 0;
+    for (int y = static_cast<int>(picture.height * 0.30);
+         y < static_cast<int>(picture.height * 0.40); ++y) {
+        for (int x = picture.width / 4; x < 3 * picture.width / 4; ++x) {
+            const unsigned char* p = picture.at(x, y);
+            red += p[0] > 200 && p[1] > 50 && p[1] < 110 && p[2] > 50 && p[2] < 110;
+        }
+    }
+    return red;
+}
+}  // namespace
+
+void ExpectBustedOnTheLastFrame(const TempDir& dir, std::vector<std::string> args) {
+    const std::filesystem::path shot = dir.path() / "out.png";
+    args.insert(args.end(), {"--screenshot", shot.string()});
+    RunResult r = RunGetaway(args);
+    if (NoGl(r))
+        GTEST_SKIP() << "no GL here";
+    ASSERT_EQ(r.status, 0) << r.output;
+    auto png = ReadPicture(shot);
+    ASSERT_TRUE(png);
+    EXPECT_GT(BustedTitleRed(*png), 200) << "no Busted! title colour";
+}
+
+std::string TouchLine(double t, const char* phase, double x, double y) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%.3f touch 1 %s %.3f %.3f\n", t, phase, x, y);
+    return line;
+}
+
+std::string TapAt(double t, const std::string& place) {
+    char times[2][32];
+    std::snprintf(times[0], sizeof times[0], "%.3f", t);
+    std::snprintf(times[1], sizeof times[1], "%.3f", t + 0.1);
+    return std::string(times[0]) + " touch 1 began " + place + "\n" + times[1] + " touch 1 ended " +
+           place + "\n";
+}
+
+std::string Tap(double t, double x, double y) {
+    return TouchLine(t, "began", x, y) + TouchLine(t + 0.1, "ended", x, y);
+}
+
+std::string ThrottleUp(double from) {
+    std::string lines = TouchLine(from, "began", 0.5, 0.4);
+    for (int i = 1; i <= 7; ++i)
+        lines += TouchLine(from + 0.05 * i, "moved", 0.5, 0.4 + 0.2 * i / 7.0);
+    return lines;
 }
 
 }  // namespace flows

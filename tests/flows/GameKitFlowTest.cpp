@@ -9,25 +9,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "FlowSupport.h"
-#include "engine/assets/ProjectSettings.h"
-#include "engine/assets/Resources.h"
-#include "engine/assets/SceneFile.h"
-#include "engine/input/RecordedInput.h"
-#include "engine/scene/Application.h"
-#include "engine/scene/SceneManager.h"
+#include "SceneFlowSupport.h"
 #include "engine/scene/SceneObject.h"
-#include "engine/scene/TestWorld.h"
 #include "engine/storage/KeyValueStore.h"
-#include "engine/time/Time.h"
 #include "game_flow/ads/AdsManager.h"
 #include "game_flow/continue/SkipButton.h"
 #include "game_flow/game/Game.h"
@@ -44,51 +32,12 @@ constexpr const char* kAccept = "0.5 0.25";
 constexpr const char* kSaveChoices = "0.5 0.15";
 constexpr const char* kCentre = "0.5 0.5";
 
-std::string TapAt(double t, const char* at) {
-    return std::to_string(t) + " touch 1 began " + at + "\n" + std::to_string(t + 0.1) +
-           " touch 1 ended " + at + "\n";
-}
-
-std::vector<std::string> TextLines(const fs::path& file) {
-    std::vector<std::string> out;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
-}
-
-std::vector<nlohmann::json> Lines(const fs::path& file) {
-    std::vector<nlohmann::json> out;
-    for (const std::string& line : TextLines(file))
-        out.push_back(nlohmann::json::parse(line));
-    return out;
-}
-
 const nlohmann::json* Find(const std::vector<nlohmann::json>& lines, const std::string& event) {
     for (const auto& line : lines) {
         if (line["event"] == event)
             return &line;
     }
     return nullptr;
-}
-
-// "SetHasUserConsent true", "InitializeSdk", ... from the mediation call log.
-std::vector<std::string> AdCalls(const fs::path& data) {
-    std::vector<std::string> out;
-    for (const nlohmann::json& line : Lines(data / "sdk" / "ads.jsonl")) {
-        std::string call = line["call"];
-        if (line.contains("value"))
-            call += line["value"].get<bool>() ? " true" : " false";
-        out.push_back(call);
-    }
-    return out;
-}
-
-bool Before(const std::vector<std::string>& calls, const std::string& first,
-            const std::string& then) {
-    auto a = std::find(calls.begin(), calls.end(), first);
-    auto b = std::find(calls.begin(), calls.end(), then);
-    return a != calls.end() && b != calls.end() && a < b;
 }
 
 // The start scene for six seconds with the recorded `input`.
@@ -111,10 +60,10 @@ TEST(GameKitExecutable, AnAcceptedRunReportsItsGameAndTheNextRunStartsWithoutAsk
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(SavedInt(data.path(), "GameFramework_GameCount"), 1);
     EXPECT_EQ(SavedInt(data.path(), "ZestoSDK_TotalGameCount"), 1);
-    const auto analytics = Lines(data.path() / "sdk" / "analytics.jsonl");
+    const auto analytics = JsonLines(data.path() / "sdk" / "analytics.jsonl");
     for (const char* event : {"zestosdk_session_start", "game_start", "zestosdk_session_end"})
         EXPECT_NE(Find(analytics, event), nullptr) << event;
-    const auto attribution = Lines(data.path() / "sdk" / "attribution.jsonl");
+    const auto attribution = JsonLines(data.path() / "sdk" / "attribution.jsonl");
     const auto* start = Find(attribution, "game_start");
     ASSERT_NE(start, nullptr);
     EXPECT_EQ((*start)["consent"]["anonymised"], false);
@@ -147,16 +96,9 @@ TEST(GameKitExecutable, SavedRefusalsSendOnlyAnonymisedAttributionOnEveryRun) {
         SCOPED_TRACE(input);
         RunResult r = RunStart(data, inputs, input);
         ASSERT_EQ(r.status, 0) << r.output;
-        EXPECT_TRUE(Lines(data.path() / "sdk" / "analytics.jsonl").empty());
-        EXPECT_TRUE(Lines(data.path() / "sdk" / "social.jsonl").empty());
-        const auto attribution = Lines(data.path() / "sdk" / "attribution.jsonl");
-        ASSERT_FALSE(attribution.empty());
-        EXPECT_NE(Find(attribution, "game_start"), nullptr);
-        for (const auto& line : attribution)
-            EXPECT_EQ(line["consent"]["anonymised"], true) << line.dump();
-        const auto calls = AdCalls(data.path());
-        EXPECT_TRUE(Before(calls, "SetHasUserConsent false", "InitializeSdk"));
-        EXPECT_TRUE(Before(calls, "SetDoNotSell true", "InitializeSdk"));
+        ASSERT_NO_FATAL_FAILURE(ExpectOnlyAnonymisedAttribution(data.path()));
+        EXPECT_NE(Find(JsonLines(data.path() / "sdk" / "attribution.jsonl"), "game_start"),
+                  nullptr);
     }
 }
 
@@ -183,32 +125,12 @@ TEST(GameKitExecutable, TwoRunsWithTheSameSeedAndInputWriteTheSameKeysAndSdkLine
 constexpr const char* kClose = "0.88 0.935";  // a full-screen ad's Close
 constexpr const char* kSkip = "0.78 0.73";    // the Play screen's skip button
 
-class GameKitScene : public ::testing::Test {
+class GameKitScene : public DataFolderFlow {
 protected:
-    engine::TestWorld world;
-    TempDir data;
-    std::unique_ptr<engine::RecordedInput> recording;
-
     void SetUp() override {
-        engine::TestWorld::NewApplicationRun();
-        engine::KeyValueStore::SetMain(engine::KeyValueStore::OpenFolder(data.path()));
-        engine::Application::SetDataDirectory(data.path());
-        ASSERT_TRUE(engine::ProjectSettings::Load(GETAWAY_GAME_DIR));
-        engine::Resources::SetGameDirectory(GETAWAY_GAME_DIR);
-        engine::RegisterProjectScenes();
-        ASSERT_TRUE(engine::SceneManager::LoadSceneNow("main"));
+        NewRunOverData();
+        ASSERT_TRUE(LoadGameScene("main"));
     }
-    void TearDown() override {
-        recording.reset();
-        engine::TestWorld::NewApplicationRun();
-        engine::KeyValueStore::SetMain(nullptr);
-    }
-    void Play(const std::string& lines) {
-        std::string error;
-        recording = engine::RecordedInput::Parse(lines, error);
-        ASSERT_TRUE(recording) << error;
-    }
-    void StepTo(double seconds) { world.StepSeconds(seconds - engine::Time::unscaledTime()); }
     static GameFramework::EGameState State() { return GameFramework::Game::Instance()->State(); }
     static bool AdShowing() { return platform::MediationSdk::Instance().IsFullScreenAdShowing(); }
 };
@@ -217,7 +139,7 @@ TEST_F(GameKitScene, AfterTheConsentAndTheStartTapTheGameStartReachesTheAnalytic
     Play(kAcceptConsent + TapAt(1.0, kCentre));
     StepTo(1.5);
     ASSERT_EQ(State(), GameFramework::EGameState::Play);
-    const auto analytics = Lines(data.path() / "sdk" / "analytics.jsonl");
+    const auto analytics = JsonLines(data.path() / "sdk" / "analytics.jsonl");
     const nlohmann::json* start = Find(analytics, "game_start");
     ASSERT_NE(start, nullptr);
     EXPECT_EQ((*start)["parameters"]["level_index"], "1");

@@ -11,10 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "FlowSupport.h"
+#include "SceneFlowSupport.h"
 #include "driving/level/LevelSpawner.h"
-#include "engine/app/GameMain.h"
-#include "engine/scene/Frame.h"
 #include "engine/scene/Lifecycle.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/TestWorld.h"
@@ -28,26 +26,9 @@ namespace {
 
 using GameFramework::Game;
 
-// The stick pressed below the screen centre and slid up (full throttle
-// ahead), held until `release`.
+// Full throttle ahead from 0.2 s, held until `release`.
 std::string StraightDrive(double release) {
-    char line[80];
-    std::string lines = "0.20 touch 1 began 0.500 0.400\n";
-    for (int i = 1; i <= 7; ++i) {
-        std::snprintf(line, sizeof line, "%.2f touch 1 moved 0.500 %.3f\n", 0.2 + 0.05 * i,
-                      0.4 + 0.2 * i / 7.0);
-        lines += line;
-    }
-    std::snprintf(line, sizeof line, "%.2f touch 1 ended 0.500 0.600\n", release);
-    return lines + line;
-}
-
-// A tap (press and release inside) at a fraction of the screen.
-std::string Tap(double t, double x, double y) {
-    char line[128];
-    std::snprintf(line, sizeof line, "%.2f touch 1 began %.3f %.3f\n%.2f touch 1 ended %.3f %.3f\n",
-                  t, x, y, t + 0.1, x, y);
-    return line;
+    return ThrottleUp(0.2) + TouchLine(release, "ended", 0.5, 0.6);
 }
 
 // The drive to level 1's goal, then Collect (0.50 0.20) and Next (0.50 0.30)
@@ -69,42 +50,31 @@ GoalRun Play(const std::filesystem::path& dataDir, const std::string& recording,
     TempDir dir;
     const auto input = dir.Write("goal.rec", recording);
     GoalRun run;
-    engine::TestWorld::NewApplicationRun();
     bool subscribed = false;
     double nextSample = 1.0;
-    int hook = engine::Frame::AddHook(
-        engine::FrameStage::Render,
-        [&] {
-            if (!subscribed) {
-                subscribed = true;
-                Game::onLoadGame().Subscribe([&] { ++run.loads; });
+    const int status = RunGameHere(DriveTestArgs(dataDir, input, seconds), [&] {
+        if (!subscribed) {
+            subscribed = true;
+            Game::onLoadGame().Subscribe([&] { ++run.loads; });
+        }
+        const double now = engine::Time::unscaledTime();
+        const Game* game = Game::Instance();
+        if (run.completedAt < 0 && game && game->IsLevelCompleted())
+            run.completedAt = now;
+        if (now >= nextSample) {
+            nextSample += 1.0;
+            for (auto* text : engine::FindObjectsOfType<engine::Text>()) {
+                if (text->sceneObject().Path().ends_with("GoalMarker/Canvas/CarAnchor/Distance"))
+                    run.distances.push_back(text->text);
             }
-            const double now = engine::Time::unscaledTime();
-            const Game* game = Game::Instance();
-            if (run.completedAt < 0 && game && game->IsLevelCompleted())
-                run.completedAt = now;
-            if (now >= nextSample) {
-                nextSample += 1.0;
-                for (auto* text : engine::FindObjectsOfType<engine::Text>()) {
-                    if (text->sceneObject().Path().ends_with(
-                            "GoalMarker/Canvas/CarAnchor/Distance"))
-                        run.distances.push_back(text->text);
-                }
-            }
-            run.levels.clear();
-            for (auto* level : engine::FindObjectsOfType<driving::Level>(true)) {
-                engine::Transform* spawner = level->transform().parent();
-                run.levels.push_back((spawner ? spawner->sceneObject().name() : "-") + "/" +
-                                     level->sceneObject().name());
-            }
-        },
-        1000);
-    const int status = engine::RunGame(
-        {"--headless", "--width", "540", "--height", "960", "--data-dir", dataDir.string(),
-         "--scene", "drive-test", "--input", input.string(), "--seconds", std::to_string(seconds)},
-        GETAWAY_GAME_DIR);
-    engine::Frame::RemoveHook(hook);
-    engine::TestWorld::NewApplicationRun();
+        }
+        run.levels.clear();
+        for (auto* level : engine::FindObjectsOfType<driving::Level>(true)) {
+            engine::Transform* spawner = level->transform().parent();
+            run.levels.push_back((spawner ? spawner->sceneObject().name() : "-") + "/" +
+                                 level->sceneObject().name());
+        }
+    });
     EXPECT_EQ(status, 0);
     return run;
 }

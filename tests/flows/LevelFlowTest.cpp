@@ -7,13 +7,9 @@
 #include <cmath>
 #include <string>
 
-#include "FlowSupport.h"
-#include "engine/assets/ProjectSettings.h"
-#include "engine/assets/Resources.h"
-#include "engine/assets/SceneFile.h"
+#include "SceneFlowSupport.h"
 #include "engine/input/Screen.h"
 #include "engine/scene/Lifecycle.h"
-#include "engine/scene/SceneManager.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/TestWorld.h"
 #include "engine/scene/Transform.h"
@@ -34,10 +30,7 @@ protected:
     engine::TestWorld world;
 
     void Load(const std::string& scene) {
-        ASSERT_TRUE(engine::ProjectSettings::Load(GETAWAY_GAME_DIR));
-        engine::Resources::SetGameDirectory(GETAWAY_GAME_DIR);
-        engine::RegisterProjectScenes();
-        ASSERT_TRUE(engine::SceneManager::LoadSceneNow(scene));
+        ASSERT_TRUE(LoadGameScene(scene));
         world.Step(2);
     }
     // The text of the object at `path` below the level's screens.

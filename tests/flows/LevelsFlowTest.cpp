@@ -5,7 +5,6 @@
 // confirmed game over's gems. The runs are separate processes, played side by side.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <future>
 #include <string>
 #include <utility>
@@ -28,25 +27,16 @@ struct Swerve {
 // The stick pressed below the screen centre and slid up (full throttle
 // ahead) at 0.2 s, slid sideways at each swerve, held until 30 s.
 std::string DriveRecording(const std::vector<Swerve>& swerves) {
-    char line[80];
-    std::string lines = "0.20 touch 1 began 0.500 0.400\n";
-    for (int i = 1; i <= 7; ++i) {
-        std::snprintf(line, sizeof line, "%.2f touch 1 moved 0.500 %.3f\n", 0.2 + 0.05 * i,
-                      0.4 + 0.2 * i / 7.0);
-        lines += line;
-    }
+    std::string lines = ThrottleUp(0.2);
     float x = 0.5f;
     for (const Swerve& s : swerves) {
         const float to = 0.5f + s.stickX;
-        for (int i = 1; i <= 3; ++i) {
-            std::snprintf(line, sizeof line, "%.2f touch 1 moved %.3f 0.600\n", s.at + 0.05 * i,
-                          x + (to - x) * static_cast<float>(i) / 3.0f);
-            lines += line;
-        }
+        for (int i = 1; i <= 3; ++i)
+            lines += TouchLine(s.at + 0.05 * i, "moved",
+                               x + (to - x) * static_cast<float>(i) / 3.0f, 0.6);
         x = to;
     }
-    std::snprintf(line, sizeof line, "30.00 touch 1 ended %.3f 0.600\n", x);
-    return lines + line;
+    return lines + TouchLine(30.0, "ended", x, 0.6);
 }
 
 struct LevelRun {

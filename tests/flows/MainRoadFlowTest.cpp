@@ -4,18 +4,16 @@
 // time's score saved as the best), Retry plays level 1 again, a recorded
 // drive reaches its goal (the next level saved), Collect pays the reward
 // into the wallet and Next reloads into level 2; the next launch on the same
-// folder plays level 2 with the money kept. In this executable, beside the goal flows, because the GL driver
-// leaks at exit.
+// folder plays level 2 with the money kept. In this executable, beside the goal flows, because the
+// GL driver leaks at exit.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "FlowSupport.h"
+#include "SceneFlowSupport.h"
 #include "driving/level/LevelSpawner.h"
-#include "engine/app/GameMain.h"
-#include "engine/scene/Frame.h"
 #include "engine/scene/Lifecycle.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/TestWorld.h"
@@ -31,27 +29,9 @@ namespace {
 using GameFramework::EGameState;
 using GameFramework::Game;
 
-// A tap (press and release inside) at a fraction of the screen.
-std::string Tap(double t, double x, double y) {
-    char line[128];
-    std::snprintf(line, sizeof line, "%.2f touch 1 began %.3f %.3f\n%.2f touch 1 ended %.3f %.3f\n",
-                  t, x, y, t + 0.1, x, y);
-    return line;
-}
-
-// The stick pressed below the screen centre at `from` and slid up (full
-// throttle ahead), held for 8 s.
+// Full throttle ahead from `from`, held for 8 s.
 std::string StraightDrive(double from) {
-    char line[80];
-    std::snprintf(line, sizeof line, "%.2f touch 1 began 0.500 0.400\n", from);
-    std::string lines = line;
-    for (int i = 1; i <= 7; ++i) {
-        std::snprintf(line, sizeof line, "%.2f touch 1 moved 0.500 %.3f\n", from + 0.05 * i,
-                      0.4 + 0.2 * i / 7.0);
-        lines += line;
-    }
-    std::snprintf(line, sizeof line, "%.2f touch 1 ended 0.500 0.600\n", from + 8.0);
-    return lines + line;
+    return ThrottleUp(from) + TouchLine(from + 8.0, "ended", 0.5, 0.6);
 }
 
 struct Watched {
@@ -73,42 +53,32 @@ Watched Play(const std::filesystem::path& dataDir, const std::string& recording,
     TempDir dir;
     const auto input = dir.Write("road.rec", recording);
     Watched w;
-    engine::TestWorld::NewApplicationRun();
     bool subscribed = false;
-    int hook = engine::Frame::AddHook(
-        engine::FrameStage::Render,
-        [&] {
-            if (!subscribed) {
-                subscribed = true;
-                Game::onLoadGame().Subscribe([&] { ++w.loads; });
-                GameFramework::SimpleGame::ContinueManager::onGameOverConfirmed().Subscribe(
-                    [&] { ++w.confirmed; });
-            }
-            const double now = engine::Time::unscaledTime();
-            const Game* game = Game::Instance();
-            if (!game)
-                return;
-            if (w.gameOverAt < 0 && game->State() == EGameState::GameOver) {
-                w.gameOverAt = now;
-                w.failedText = TextAt("Screens/GameOver/Level");
-            }
-            if (w.completedAt < 0 && game->IsLevelCompleted()) {
-                w.completedAt = now;
-                w.completedText = TextAt("Screens/LevelCompleted/Level");
-            }
-            if (game->State() == EGameState::Play)
-                w.playText = TextAt("Canvas/Screens/Play");
-            w.levels.clear();
-            for (auto* level : engine::FindObjectsOfType<driving::Level>(true))
-                w.levels.push_back(level->sceneObject().name());
-        },
-        1000);
-    const int status = engine::RunGame(
-        {"--headless", "--width", "540", "--height", "960", "--data-dir", dataDir.string(),
-         "--scene", "drive-test", "--input", input.string(), "--seconds", std::to_string(seconds)},
-        GETAWAY_GAME_DIR);
-    engine::Frame::RemoveHook(hook);
-    engine::TestWorld::NewApplicationRun();
+    const int status = RunGameHere(DriveTestArgs(dataDir, input, seconds), [&] {
+        if (!subscribed) {
+            subscribed = true;
+            Game::onLoadGame().Subscribe([&] { ++w.loads; });
+            GameFramework::SimpleGame::ContinueManager::onGameOverConfirmed().Subscribe(
+                [&] { ++w.confirmed; });
+        }
+        const double now = engine::Time::unscaledTime();
+        const Game* game = Game::Instance();
+        if (!game)
+            return;
+        if (w.gameOverAt < 0 && game->State() == EGameState::GameOver) {
+            w.gameOverAt = now;
+            w.failedText = TextAt("Screens/GameOver/Level");
+        }
+        if (w.completedAt < 0 && game->IsLevelCompleted()) {
+            w.completedAt = now;
+            w.completedText = TextAt("Screens/LevelCompleted/Level");
+        }
+        if (game->State() == EGameState::Play)
+            w.playText = TextAt("Canvas/Screens/Play");
+        w.levels.clear();
+        for (auto* level : engine::FindObjectsOfType<driving::Level>(true))
+            w.levels.push_back(level->sceneObject().name());
+    });
     EXPECT_EQ(status, 0);
     return w;
 }

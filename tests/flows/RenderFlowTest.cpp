@@ -1,7 +1,6 @@
 // The executable's pictures: a headless screenshot of the start scene, and
 // the real window under a virtual X display.
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,25 +14,6 @@
 namespace flows {
 namespace {
 
-struct Pixels {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgba;
-    const unsigned char* at(int x, int y) const {  // y from the top
-        return &rgba[static_cast<std::size_t>((y * width + x) * 4)];
-    }
-};
-
-std::optional<Pixels> ReadPng(const std::filesystem::path& file) {
-    Pixels p;
-    int channels = 0;
-    unsigned char* data = stbi_load(file.c_str(), &p.width, &p.height, &channels, 4);
-    if (!data)
-        return std::nullopt;
-    p.rgba.assign(data, data + static_cast<std::size_t>(p.width * p.height * 4));
-    stbi_image_free(data);
-    return p;
-}
-
 TEST(RenderFlow, AHeadlessScreenshotShowsTheStartScene) {
     TempDir dir;
     auto shot = dir.path() / "out.png";
@@ -41,11 +21,11 @@ TEST(RenderFlow, AHeadlessScreenshotShowsTheStartScene) {
     auto accept = dir.Write("accept.rec", kAcceptConsent);
     RunResult r = RunGetaway({"--headless", "--data-dir", dir.path().string(), "--input",
                               accept.string(), "--seconds", "1", "--screenshot", shot.string()});
-    if (r.status == 1 && r.output.find("no GL context") != std::string::npos) {
+    if (NoGl(r)) {
         GTEST_SKIP() << "no GL here: " << r.output;
     }
     ASSERT_EQ(r.status, 0) << r.output;
-    auto png = ReadPng(shot);
+    auto png = ReadPicture(shot);
     ASSERT_TRUE(png);
     EXPECT_EQ(png->width, 540);
     EXPECT_EQ(png->height, 960);
@@ -141,7 +121,7 @@ TEST(RenderFlow, TheWindowedGameOpensItsWindowAndDrawsFrames) {
     int code = -1;
     in >> code;
     EXPECT_EQ(code, 0);
-    auto png = ReadPng(shot);
+    auto png = ReadPicture(shot);
     ASSERT_TRUE(png) << "no frame was taken";
     EXPECT_GT(png->width, 0);
 }

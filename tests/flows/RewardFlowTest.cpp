@@ -12,10 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "FlowSupport.h"
-#include "engine/app/GameMain.h"
-#include "engine/scene/Frame.h"
-#include "engine/scene/TestWorld.h"
+#include "SceneFlowSupport.h"
 #include "engine/time/Time.h"
 #include "game_flow/game/Game.h"
 #include "game_flow/money/MoneyManager.h"
@@ -24,13 +21,6 @@ namespace flows {
 namespace {
 
 using GameFramework::Game;
-
-// A tap (press and release inside) at a fraction of the screen.
-std::string Tap(double t, double x, double y) {
-    return std::to_string(t) + " touch 1 began " + std::to_string(x) + " " + std::to_string(y) +
-           "\n" + std::to_string(t + 0.1) + " touch 1 ended " + std::to_string(x) + " " +
-           std::to_string(y) + "\n";
-}
 
 struct RewardRun {
     double completeAt = 1.0;
@@ -48,37 +38,26 @@ void Play(RewardRun& run) {
     TempDir dir;
     const auto input = dir.Write("taps.rec", run.taps);
     TempDir data;
-    engine::TestWorld::NewApplicationRun();
     bool completed = false, subscribed = false;
     std::size_t probe = 0;
-    int hook = engine::Frame::AddHook(
-        engine::FrameStage::Render,
-        [&] {
-            if (!subscribed) {
-                subscribed = true;
-                Game::onLoadGame().Subscribe([&] { ++run.restarts; });
-            }
-            const double now = engine::Time::unscaledTime();
-            if (!completed && now >= run.completeAt && Game::Instance()) {
-                completed = true;
-                Game::Instance()->LevelCompleted(true);
-            }
-            while (probe < run.probes.size() && now >= run.probes[probe]) {
-                auto* wallet = UniMoney::MoneyManager::Instance();
-                run.gems.push_back(wallet ? wallet->GetMoney("Gem") : -1);
-                ++probe;
-            }
-            const Game* game = Game::Instance();
-            run.endedInPlay = game && game->State() == GameFramework::EGameState::Play;
-        },
-        1000);
-    const int status =
-        engine::RunGame({"--headless", "--width", "540", "--height", "960", "--data-dir",
-                         data.path().string(), "--scene", "drive-test", "--input", input.string(),
-                         "--seconds", std::to_string(run.seconds)},
-                        GETAWAY_GAME_DIR);
-    engine::Frame::RemoveHook(hook);
-    engine::TestWorld::NewApplicationRun();
+    const int status = RunGameHere(DriveTestArgs(data.path(), input, run.seconds), [&] {
+        if (!subscribed) {
+            subscribed = true;
+            Game::onLoadGame().Subscribe([&] { ++run.restarts; });
+        }
+        const double now = engine::Time::unscaledTime();
+        if (!completed && now >= run.completeAt && Game::Instance()) {
+            completed = true;
+            Game::Instance()->LevelCompleted(true);
+        }
+        while (probe < run.probes.size() && now >= run.probes[probe]) {
+            auto* wallet = UniMoney::MoneyManager::Instance();
+            run.gems.push_back(wallet ? wallet->GetMoney("Gem") : -1);
+            ++probe;
+        }
+        const Game* game = Game::Instance();
+        run.endedInPlay = game && game->State() == GameFramework::EGameState::Play;
+    });
     EXPECT_EQ(status, 0);
     run.gems.push_back(
         static_cast<int>(SavedInt(data.path(), "MoneyManager_Money_Gem").value_or(-1)));

@@ -12,12 +12,9 @@
 #include <sstream>
 #include <string>
 
-#include "engine/assets/ProjectSettings.h"
-#include "engine/assets/Resources.h"
-#include "engine/assets/SceneFile.h"
+#include "SceneFlowSupport.h"
 #include "engine/input/Screen.h"
 #include "engine/scene/Lifecycle.h"
-#include "engine/scene/SceneManager.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/TestWorld.h"
 #include "engine/storage/KeyValueStore.h"
@@ -45,10 +42,7 @@ protected:
         engine::KeyValueStore::Main().SetInt("SimpleGame_Level", 123);
         engine::KeyValueStore::Main().SetInt("MoneyManager_Money_Gem", 999999);
         engine::KeyValueStore::Main().SetInt("MoneyManager_Money_Initialized_Gem", 1);
-        ASSERT_TRUE(engine::ProjectSettings::Load(GETAWAY_GAME_DIR));
-        engine::Resources::SetGameDirectory(GETAWAY_GAME_DIR);
-        engine::RegisterProjectScenes();
-        ASSERT_TRUE(engine::SceneManager::LoadSceneNow(scene));
+        ASSERT_TRUE(LoadGameScene(scene));
     }
 
     // Checks every drawn text each frame for `seconds`.

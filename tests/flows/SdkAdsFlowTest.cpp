@@ -5,23 +5,15 @@
 // writes.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "FlowSupport.h"
-#include "engine/assets/ProjectSettings.h"
-#include "engine/assets/Resources.h"
-#include "engine/assets/SceneFile.h"
-#include "engine/input/RecordedInput.h"
+#include "SceneFlowSupport.h"
 #include "engine/scene/Application.h"
-#include "engine/scene/SceneManager.h"
-#include "engine/scene/TestWorld.h"
 #include "engine/time/Clock.h"
 #include "platform/ads/MediationSdk.h"
 #include "publisher_sdk/ads/BannerInsert.h"
@@ -39,31 +31,9 @@ using publisher_sdk::ZestoAdsManager;
 using publisher_sdk::ZestoSavekeep;
 using Strings = std::vector<std::string>;
 
-std::vector<nlohmann::json> JsonLines(const fs::path& file) {
-    std::vector<nlohmann::json> out;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(nlohmann::json::parse(line));
-    return out;
-}
-
-// "SetHasUserConsent true", "InitializeSdk", ... from the call log.
-Strings Calls(const std::vector<nlohmann::json>& lines) {
-    Strings out;
-    for (const nlohmann::json& line : lines) {
-        std::string call = line["call"];
-        if (line.contains("value"))
-            call += line["value"].get<bool>() ? " true" : " false";
-        out.push_back(call);
-    }
-    return out;
-}
-
-class SdkAdsFlow : public ::testing::Test {
+class SdkAdsFlow : public SceneFlow {
 protected:
-    engine::TestWorld world;
     TempDir data;
-    std::unique_ptr<engine::RecordedInput> recording;
 
     fs::path adsLog() const { return data.path() / MediationSdk::kLogFile; }
 
@@ -71,10 +41,7 @@ protected:
     // the three flags stored, then OnPrivacySet.
     void Start(bool allowed) {
         engine::Application::SetDataDirectory(data.path());
-        ASSERT_TRUE(engine::ProjectSettings::Load(GETAWAY_GAME_DIR));
-        engine::Resources::SetGameDirectory(GETAWAY_GAME_DIR);
-        engine::RegisterProjectScenes();
-        ASSERT_TRUE(engine::SceneManager::LoadSceneNow("sdk-test"));
+        ASSERT_TRUE(LoadGameScene("sdk-test"));
         world.Step(5);
         ASSERT_NE(ZestoAdsManager::Instance(), nullptr);
         EXPECT_EQ(ZestoAdsManager::Instance()->adsManager(), nullptr);
@@ -87,13 +54,7 @@ protected:
     // A tap at the centre of a place given in fractions of the screen, soon.
     void Tap(engine::Rect place) {
         const double t = engine::Clock::RealtimeSinceStartup() + 0.1;
-        char lines[160];
-        std::snprintf(
-            lines, sizeof lines, "%.3f touch 1 began %.3f %.3f\n%.3f touch 1 ended %.3f %.3f\n", t,
-            place.center().x, place.center().y, t + 0.1, place.center().x, place.center().y);
-        std::string error;
-        recording = engine::RecordedInput::Parse(lines, error);
-        ASSERT_TRUE(recording) << error;
+        ASSERT_NO_FATAL_FAILURE(Play(flows::Tap(t, place.center().x, place.center().y)));
         world.StepSeconds(0.4);
     }
 };
@@ -101,7 +62,7 @@ protected:
 TEST_F(SdkAdsFlow, ConsentGoesToTheMediationSdkBeforeItStartsAndTheBannerShowsAfterItsLoad) {
     Start(true);
     world.Step(2);
-    Strings calls = Calls(JsonLines(adsLog()));
+    Strings calls = AdCalls(data.path());
     ASSERT_GE(calls.size(), 6u);
     EXPECT_EQ(
         Strings(calls.begin(), calls.begin() + 6),
@@ -111,7 +72,7 @@ TEST_F(SdkAdsFlow, ConsentGoesToTheMediationSdkBeforeItStartsAndTheBannerShowsAf
     ASSERT_NE(publisher_sdk::BannerInsert::Instance(), nullptr);
     world.StepSeconds(3.1);  // the stand-in's load delay
     EXPECT_TRUE(MediationSdk::Instance().IsBannerShowing());
-    calls = Calls(JsonLines(adsLog()));
+    calls = AdCalls(data.path());
     EXPECT_NE(std::find(calls.begin(), calls.end(), "CreateBanner"), calls.end());
     EXPECT_NE(std::find(calls.begin(), calls.end(), "ShowBanner"), calls.end());
     const publisher_sdk::BannerInsert* insert = publisher_sdk::BannerInsert::Instance();
@@ -122,7 +83,7 @@ TEST_F(SdkAdsFlow, ConsentGoesToTheMediationSdkBeforeItStartsAndTheBannerShowsAf
 TEST_F(SdkAdsFlow, WithConsentRefusedTheSdkStartsWithoutConsentAndDoNotSell) {
     Start(false);
     world.Step(2);
-    const Strings calls = Calls(JsonLines(adsLog()));
+    const Strings calls = AdCalls(data.path());
     ASSERT_GE(calls.size(), 6u);
     EXPECT_EQ(
         Strings(calls.begin(), calls.begin() + 6),
@@ -148,7 +109,7 @@ TEST_F(SdkAdsFlow, APacedInterstitialShowsItsPlaceholderAndARecordedTapOnCloseEn
     EXPECT_FALSE(MediationSdk::Instance().IsFullScreenAdShowing());
     EXPECT_EQ(closed, 1);
     EXPECT_TRUE(log.Contains(engine::LogLevel::Verbose, "eventName = interstitial_end"));
-    const Strings calls = Calls(JsonLines(adsLog()));
+    const Strings calls = AdCalls(data.path());
     EXPECT_NE(std::find(calls.begin(), calls.end(), "Close"), calls.end());
 }
 

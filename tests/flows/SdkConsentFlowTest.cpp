@@ -4,29 +4,18 @@
 // analytics log, and the rate-the-app dialog answers its manager. Then the
 // executable on fresh and reused data folders.
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "FlowSupport.h"
-#include "engine/assets/ProjectSettings.h"
-#include "engine/assets/Resources.h"
-#include "engine/assets/SceneFile.h"
+#include "SceneFlowSupport.h"
 #include "engine/base/Log.h"
-#include "engine/input/RecordedInput.h"
-#include "engine/scene/Application.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/SceneObject.h"
-#include "engine/scene/TestWorld.h"
 #include "engine/scene/Transform.h"
-#include "engine/storage/KeyValueStore.h"
 #include "platform/network/UrlOpener.h"
 #include "platform/popup/PopUp.h"
 #include "publisher_sdk/ads/ZestoAdsManager.h"
@@ -55,14 +44,6 @@ constexpr const char* kSaveChoices = "0.5 0.15";
 // The settings pop-up's analytics switch.
 constexpr const char* kAnalyticsSwitch = "0.815 0.725";
 
-std::vector<nlohmann::json> Lines(const fs::path& file) {
-    std::vector<nlohmann::json> out;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(nlohmann::json::parse(line));
-    return out;
-}
-
 std::size_t Count(const std::vector<nlohmann::json>& lines, const std::string& event) {
     std::size_t n = 0;
     for (const auto& line : lines)
@@ -70,65 +51,22 @@ std::size_t Count(const std::vector<nlohmann::json>& lines, const std::string& e
     return n;
 }
 
-// "SetHasUserConsent true", "InitializeSdk", ... from the mediation call log.
-std::vector<std::string> AdCalls(const fs::path& data) {
-    std::vector<std::string> out;
-    for (const nlohmann::json& line : Lines(data / "sdk" / "ads.jsonl")) {
-        std::string call = line["call"];
-        if (line.contains("value"))
-            call += line["value"].get<bool>() ? " true" : " false";
-        out.push_back(call);
-    }
-    return out;
-}
-
-// Whether `first` comes before `then` in `calls`.
-bool Before(const std::vector<std::string>& calls, const std::string& first,
-            const std::string& then) {
-    auto a = std::find(calls.begin(), calls.end(), first);
-    auto b = std::find(calls.begin(), calls.end(), then);
-    return a != calls.end() && b != calls.end() && a < b;
-}
-
-std::string TapAt(double t, const char* at) {
-    return std::to_string(t) + " touch 1 began " + at + "\n" + std::to_string(t + 0.1) +
-           " touch 1 ended " + at + "\n";
-}
-
-class ConsentFlow : public ::testing::Test {
+class ConsentFlow : public DataFolderFlow {
 protected:
-    engine::TestWorld world;
-    TempDir data;
-    std::unique_ptr<engine::RecordedInput> recording;
     int initialised = 0;
 
-    void TearDown() override {
-        recording.reset();
-        engine::TestWorld::NewApplicationRun();
-        engine::KeyValueStore::SetMain(nullptr);
-    }
     fs::path sdk() const { return data.path() / "sdk"; }
 
     // One launch of the scene over the data folder's store; the scene is
     // loaded but has run no frame.
     void Launch(bool managementDisabled = false) {
-        recording.reset();
-        engine::TestWorld::NewApplicationRun();
-        engine::KeyValueStore::SetMain(engine::KeyValueStore::OpenFolder(data.path()));
-        engine::Application::SetDataDirectory(data.path());
-        ASSERT_TRUE(engine::ProjectSettings::Load(GETAWAY_GAME_DIR));
-        engine::Resources::SetGameDirectory(GETAWAY_GAME_DIR);
-        engine::RegisterProjectScenes();
+        NewRunOverData();
+        ASSERT_TRUE(LoadGameProject());
         if (managementDisabled)
             publisher_sdk::ZestoSDKSettings::Instance().disableGDPRManagement = true;
         initialised = 0;
         ZestoSDKManager::OnZestoSDKInitialized().Subscribe([this] { ++initialised; });
         ASSERT_TRUE(engine::SceneManager::LoadSceneNow("sdk-test"));
-    }
-    void Play(const std::string& lines) {
-        std::string error;
-        recording = engine::RecordedInput::Parse(lines, error);
-        ASSERT_TRUE(recording) << error;
     }
     ZestoPrivacyManager& Privacy() {
         ZestoPrivacyManager* p = ZestoPrivacyManager::Instance();
@@ -180,7 +118,7 @@ TEST_F(ConsentFlow, TheFirstLaunchWaitsForTheAnswerAndLaterLaunchesStartAtOnce) 
     }
     EXPECT_GT(adsAt, 0u);
     EXPECT_GT(analyticsAt, adsAt);  // advertisements start before analytics
-    auto analytics = Lines(sdk() / "analytics.jsonl");
+    auto analytics = JsonLines(sdk() / "analytics.jsonl");
     ASSERT_FALSE(analytics.empty());
     EXPECT_EQ(analytics[0]["event"], "zestosdk_session_start");
     // The answer's own event came before any back-end existed.
@@ -191,7 +129,7 @@ TEST_F(ConsentFlow, TheFirstLaunchWaitsForTheAnswerAndLaterLaunchesStartAtOnce) 
     Play(TapAt(2.0, kAccept));
     world.StepSeconds(1.5);
     EXPECT_FALSE(privacy.settingsPopUp->sceneObject().activeSelf());
-    analytics = Lines(sdk() / "analytics.jsonl");
+    analytics = JsonLines(sdk() / "analytics.jsonl");
     EXPECT_EQ(Count(analytics, "privacy_settings"), 1u);
 
     ZestoSDK::ShowPrivacySettings();
@@ -199,11 +137,11 @@ TEST_F(ConsentFlow, TheFirstLaunchWaitsForTheAnswerAndLaterLaunchesStartAtOnce) 
     world.StepSeconds(2.0);
     EXPECT_FALSE(ZestoSavekeep::GetBool(ZestoSavekeep::AnalyticsEnabled));
     EXPECT_TRUE(ZestoSavekeep::GetBool(ZestoSavekeep::AdsEnabled));
-    const std::size_t before = Lines(sdk() / "analytics.jsonl").size();
+    const std::size_t before = JsonLines(sdk() / "analytics.jsonl").size();
     ZestoSDK::NotifyGameStart(1);
     world.Step();
     ZestoSDK::NotifyGameEnd(5, true);
-    EXPECT_EQ(Lines(sdk() / "analytics.jsonl").size(), before);
+    EXPECT_EQ(JsonLines(sdk() / "analytics.jsonl").size(), before);
 
     Launch();
     EXPECT_EQ(initialised, 0);
@@ -274,7 +212,7 @@ TEST(ConsentExecutable, AcceptStartsTheSdkAndTheNextRunStartsWithoutAsking) {
     for (const char* key : {"ZestoSDK_AdsEnabled", "ZestoSDK_AnalyticsEnabled",
                             "ZestoSDK_AgeEnabled", "ZestoSDK_HasBeenWelcomed_1.0"})
         EXPECT_EQ(SavedInt(data.path(), key), 1) << key;
-    auto analytics = Lines(data.path() / "sdk" / "analytics.jsonl");
+    auto analytics = JsonLines(data.path() / "sdk" / "analytics.jsonl");
     ASSERT_FALSE(analytics.empty());
     EXPECT_EQ(analytics.front()["event"], "zestosdk_session_start");
     EXPECT_EQ(analytics.back()["event"], "zestosdk_session_end");
@@ -285,7 +223,7 @@ TEST(ConsentExecutable, AcceptStartsTheSdkAndTheNextRunStartsWithoutAsking) {
     r = RunGetaway(SdkRun(data.path()));
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(SavedInt(data.path(), "ZestoSDK_TotalSessionCount"), 2);
-    analytics = Lines(data.path() / "sdk" / "analytics.jsonl");
+    analytics = JsonLines(data.path() / "sdk" / "analytics.jsonl");
     ASSERT_EQ(Count(analytics, "zestosdk_session_start"), 2u);
     // The second session started on the first frames (the clock starts at
     // 2000-01-01T00:00:00Z).
@@ -306,15 +244,7 @@ TEST(ConsentExecutable, SavedRefusalsSendOnlyAnonymisedAttributionOnEveryRun) {
         ASSERT_EQ(r.status, 0) << r.output;
         EXPECT_EQ(SavedInt(data.path(), "ZestoSDK_HasBeenWelcomed_1.0"), 1);
         EXPECT_EQ(SavedInt(data.path(), "ZestoSDK_AgeEnabled"), 0);
-        EXPECT_TRUE(Lines(data.path() / "sdk" / "analytics.jsonl").empty());
-        EXPECT_TRUE(Lines(data.path() / "sdk" / "social.jsonl").empty());
-        auto attribution = Lines(data.path() / "sdk" / "attribution.jsonl");
-        ASSERT_FALSE(attribution.empty());
-        for (const auto& line : attribution)
-            EXPECT_EQ(line["consent"]["anonymised"], true) << line.dump();
-        const auto calls = AdCalls(data.path());
-        EXPECT_TRUE(Before(calls, "SetHasUserConsent false", "InitializeSdk"));
-        EXPECT_TRUE(Before(calls, "SetDoNotSell true", "InitializeSdk"));
+        ASSERT_NO_FATAL_FAILURE(ExpectOnlyAnonymisedAttribution(data.path()));
     }
 }
 
@@ -324,18 +254,15 @@ TEST(ConsentExecutable, AScreenshotAtHalfASecondShowsTheConsentPopUp) {
     RunResult r =
         RunGetaway({"--headless", "--data-dir", dir.path().string(), "--scene", "sdk-test",
                     "--seconds", "1", "--screenshot", shot.string() + "@0.5"});
-    if (r.status == 1 && r.output.find("no GL context") != std::string::npos)
+    if (NoGl(r))
         GTEST_SKIP() << "no GL here: " << r.output;
     ASSERT_EQ(r.status, 0) << r.output;
-    int width = 0, height = 0, channels = 0;
-    unsigned char* pixels = stbi_load(shot.c_str(), &width, &height, &channels, 3);
-    ASSERT_NE(pixels, nullptr);
+    auto png = ReadPicture(shot);
+    ASSERT_TRUE(png);
     // The green Accept button at (0.5, 0.25) from the bottom left.
-    const unsigned char* accept =
-        pixels + (static_cast<std::size_t>(height * 3 / 4) * width + width / 2) * 3;
+    const unsigned char* accept = png->at(png->width / 2, png->height * 3 / 4);
     EXPECT_GT(accept[1], accept[0] + 40);
     EXPECT_GT(accept[1], accept[2] + 40);
-    stbi_image_free(pixels);
 }
 
 }  // namespace

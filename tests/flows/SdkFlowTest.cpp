@@ -7,15 +7,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "FlowSupport.h"
-#include "engine/assets/ProjectSettings.h"
-#include "engine/assets/Resources.h"
-#include "engine/assets/SceneFile.h"
-#include "engine/input/RecordedInput.h"
+#include "SceneFlowSupport.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/SceneObject.h"
@@ -54,22 +49,9 @@ namespace {
 namespace fs = std::filesystem;
 using publisher_sdk::ZestoSavekeep;
 
-class SdkFlow : public ::testing::Test {
+class SdkFlow : public SceneFlow {
 protected:
-    engine::TestWorld world;
-    std::unique_ptr<engine::RecordedInput> recording;
-
-    void Load() {
-        ASSERT_TRUE(engine::ProjectSettings::Load(GETAWAY_GAME_DIR));
-        engine::Resources::SetGameDirectory(GETAWAY_GAME_DIR);
-        engine::RegisterProjectScenes();
-        ASSERT_TRUE(engine::SceneManager::LoadSceneNow("sdk-test"));
-    }
-    void Play(const std::string& lines) {
-        std::string error;
-        recording = engine::RecordedInput::Parse(lines, error);
-        ASSERT_TRUE(recording) << error;
-    }
+    void Load() { ASSERT_TRUE(LoadGameScene("sdk-test")); }
 };
 
 TEST_F(SdkFlow, TheSceneStartsTheSdkOnceWithNoCohort) {
@@ -172,14 +154,6 @@ TEST(SdkExecutable, ADamagedConfigurationOrNoSettingsIsReportedAndTheGameRuns) {
 namespace flows {
 namespace {
 
-std::vector<nlohmann::json> Lines(const fs::path& file) {
-    std::vector<nlohmann::json> out;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(nlohmann::json::parse(line));
-    return out;
-}
-
 // The real sdk-test scene with a data folder, as the consent manager will
 // finish start-up: the three flags stored, then OnPrivacySet.
 class SdkAnalyticsFlow : public SdkFlow {
@@ -204,7 +178,7 @@ protected:
 TEST_F(SdkAnalyticsFlow, WithTrackingAllowedTheSessionIsWrittenAndNoIdIsLogged) {
     engine::LogCapture log;
     Start(true);
-    auto analytics = Lines(sdk() / "analytics.jsonl");
+    auto analytics = JsonLines(sdk() / "analytics.jsonl");
     ASSERT_FALSE(analytics.empty());
     EXPECT_EQ(analytics[0]["event"], "zestosdk_session_start");
     EXPECT_EQ(analytics[0]["parameters"]["lat_status"], "False");
@@ -213,16 +187,16 @@ TEST_F(SdkAnalyticsFlow, WithTrackingAllowedTheSessionIsWrittenAndNoIdIsLogged) 
     EXPECT_EQ(analytics[0]["parameters"]["app_version"], "1.0");
     EXPECT_EQ(analytics[0]["consent"]["collection"], true);
     EXPECT_EQ(analytics[0]["time"], "2000-01-01T00:00:00.166Z");
-    auto attribution = Lines(sdk() / "attribution.jsonl");
+    auto attribution = JsonLines(sdk() / "attribution.jsonl");
     ASSERT_FALSE(attribution.empty());
     EXPECT_EQ(attribution[0]["event"], "launch");
     EXPECT_EQ(attribution[0]["consent"]["anonymised"], false);
-    auto social = Lines(sdk() / "social.jsonl");
+    auto social = JsonLines(sdk() / "social.jsonl");
     ASSERT_EQ(social.size(), 1u);
     EXPECT_EQ(social[0]["event"], "activate_app");
 
     engine::Application::CarryOutQuit();
-    analytics = Lines(sdk() / "analytics.jsonl");
+    analytics = JsonLines(sdk() / "analytics.jsonl");
     EXPECT_EQ(analytics.back()["event"], "zestosdk_session_end");
 
     const std::string advertisingId = publisher_sdk::ZestoAndroidPlugin::GetGAID();
@@ -238,14 +212,14 @@ TEST_F(SdkAnalyticsFlow, WithTrackingAllowedTheSessionIsWrittenAndNoIdIsLogged) 
 
 TEST_F(SdkAnalyticsFlow, WithTrackingRefusedOnlyAnonymisedAttributionLeaves) {
     Start(false);
-    EXPECT_TRUE(Lines(sdk() / "analytics.jsonl").empty());
-    EXPECT_TRUE(Lines(sdk() / "social.jsonl").empty());
-    auto attribution = Lines(sdk() / "attribution.jsonl");
+    EXPECT_TRUE(JsonLines(sdk() / "analytics.jsonl").empty());
+    EXPECT_TRUE(JsonLines(sdk() / "social.jsonl").empty());
+    auto attribution = JsonLines(sdk() / "attribution.jsonl");
     ASSERT_FALSE(attribution.empty());
     for (const auto& line : attribution)
         EXPECT_EQ(line["consent"]["anonymised"], true) << line.dump();
     engine::Application::CarryOutQuit();
-    EXPECT_TRUE(Lines(sdk() / "analytics.jsonl").empty());
+    EXPECT_TRUE(JsonLines(sdk() / "analytics.jsonl").empty());
 
     // The executable, with the consent pop-up unanswered, completes the
     // analytics SDK's start-up and writes nothing.

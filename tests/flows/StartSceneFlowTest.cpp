@@ -2,12 +2,8 @@
 // starts the run, by finger or by mouse, once, after the consent is answered.
 #include <gtest/gtest.h>
 
-#include "FlowSupport.h"
-#include "engine/assets/ProjectSettings.h"
-#include "engine/assets/Resources.h"
-#include "engine/assets/SceneFile.h"
+#include "SceneFlowSupport.h"
 #include "engine/input/RecordedInput.h"
-#include "engine/scene/SceneManager.h"
 #include "engine/scene/TestWorld.h"
 #include "engine/time/Time.h"
 #include "game_flow/game/Game.h"
@@ -19,24 +15,11 @@ namespace {
 using GameFramework::EGameState;
 using GameFramework::Game;
 
-class StartSceneFlow : public ::testing::Test {
+class StartSceneFlow : public SceneFlow {
 protected:
-    engine::TestWorld world;
-    std::unique_ptr<engine::RecordedInput> recording;
-
-    void Load(const std::string& scene) {
-        ASSERT_TRUE(engine::ProjectSettings::Load(GETAWAY_GAME_DIR));
-        engine::Resources::SetGameDirectory(GETAWAY_GAME_DIR);
-        engine::RegisterProjectScenes();
-        ASSERT_TRUE(engine::SceneManager::LoadSceneNow(scene));
-    }
-    void Play(const std::string& lines) {
-        std::string error;
-        recording = engine::RecordedInput::Parse(lines, error);
-        ASSERT_TRUE(recording) << error;
-    }
+    void Load(const std::string& scene) { ASSERT_TRUE(LoadGameScene(scene)); }
     EGameState StateAt(double seconds) {
-        world.StepSeconds(seconds - engine::Time::unscaledTime());
+        StepTo(seconds);
         return Game::Instance()->State();
     }
 };

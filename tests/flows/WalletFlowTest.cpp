@@ -8,11 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "FlowSupport.h"
-#include "engine/app/GameMain.h"
-#include "engine/scene/Frame.h"
+#include "SceneFlowSupport.h"
 #include "engine/scene/SceneObject.h"
-#include "engine/scene/TestWorld.h"
 #include "engine/storage/KeyValueStore.h"
 #include "engine/ui/DrawList.h"
 
@@ -22,27 +19,20 @@ namespace {
 // The wallet's text as the last frame of the run drew it ("" when it was
 // not drawn).
 std::string RunAndReadWallet(const std::vector<std::string>& args) {
-    engine::TestWorld::NewApplicationRun();
     std::string drawn;
-    int hook = engine::Frame::AddHook(
-        engine::FrameStage::Render,
-        [&] {
-            drawn.clear();
-            for (const engine::UIDrawItem& item : engine::UIDrawList::Build()) {
-                const engine::Graphic* g = item.graphic.Get();
-                if (item.kind != engine::UIDrawItem::Kind::Text || !g ||
-                    !g->sceneObject().Path().ends_with("Canvas/Screens/Play/Wallet"))
-                    continue;
-                for (const engine::TextLine& line : item.lines) {
-                    for (const engine::TextRun& run : line.runs)
-                        drawn += run.text;
-                }
+    const int status = RunGameHere(args, [&] {
+        drawn.clear();
+        for (const engine::UIDrawItem& item : engine::UIDrawList::Build()) {
+            const engine::Graphic* g = item.graphic.Get();
+            if (item.kind != engine::UIDrawItem::Kind::Text || !g ||
+                !g->sceneObject().Path().ends_with("Canvas/Screens/Play/Wallet"))
+                continue;
+            for (const engine::TextLine& line : item.lines) {
+                for (const engine::TextRun& run : line.runs)
+                    drawn += run.text;
             }
-        },
-        1000);
-    const int status = engine::RunGame(args, GETAWAY_GAME_DIR);
-    engine::Frame::RemoveHook(hook);
-    engine::TestWorld::NewApplicationRun();
+        }
+    });
     EXPECT_EQ(status, 0);
     return drawn;
 }
