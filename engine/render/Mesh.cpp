@@ -39,6 +39,36 @@ void AddQuad(std::vector<int>& list, int a, int b, int c, int d) {
     list.insert(list.end(), {a, b, c, a, c, d});
 }
 
+// The quads of a grid of (columns + 1) x (rows + 1) vertices stored row by
+// row: each cell's corners are a (first row, first column), a + row (next
+// row), a + row + 1 and a + 1, clockwise when rows run up and columns right.
+void AddGridQuads(std::vector<int>& list, int columns, int rows) {
+    int row = columns + 1;
+    for (int j = 0; j < rows; ++j) {
+        for (int i = 0; i < columns; ++i) {
+            int a = j * row + i;
+            AddQuad(list, a, a + row, a + row + 1, a + 1);
+        }
+    }
+}
+
+// The attributes of a built-in shape while it is being made.
+struct ShapeData {
+    std::vector<Vector3> vertices;
+    std::vector<Vector3> normals;
+    std::vector<Vector2> uv;
+    std::vector<int> triangles;
+
+    std::shared_ptr<Mesh> Make(std::string name) {
+        auto mesh = std::make_shared<Mesh>(std::move(name));
+        mesh->SetVertices(std::move(vertices));
+        mesh->SetNormals(std::move(normals));
+        mesh->SetUVs(std::move(uv));
+        mesh->SetTriangles(std::move(triangles));
+        return mesh;
+    }
+};
+
 }  // namespace
 
 Mesh::Mesh() : subMeshes_(1), uid_(NextUid()) {}
@@ -268,11 +298,8 @@ std::shared_ptr<Mesh> Mesh::Builtin(std::string_view name) {
 }
 
 std::shared_ptr<Mesh> Mesh::CreateCube() {
-    auto mesh = std::make_shared<Mesh>("Cube");
-    std::vector<Vector3> v;
-    std::vector<Vector3> n;
-    std::vector<Vector2> uv;
-    std::vector<int> t;
+    ShapeData shape;
+    auto& [v, n, uv, t] = shape;
     // Each face: its outward normal and two in-plane axes (right, up) as seen
     // from outside, so up x right = normal.
     struct Face {
@@ -296,21 +323,14 @@ std::shared_ptr<Mesh> Mesh::CreateCube() {
         uv.insert(uv.end(), {{0, 0}, {0, 1}, {1, 1}, {1, 0}});
         AddQuad(t, base, base + 1, base + 2, base + 3);
     }
-    mesh->SetVertices(std::move(v));
-    mesh->SetNormals(std::move(n));
-    mesh->SetUVs(std::move(uv));
-    mesh->SetTriangles(std::move(t));
-    return mesh;
+    return shape.Make("Cube");
 }
 
 std::shared_ptr<Mesh> Mesh::CreateSphere(int longitudeSegments, int latitudeSegments) {
     int lon = std::max(3, longitudeSegments);
     int lat = std::max(2, latitudeSegments);
-    auto mesh = std::make_shared<Mesh>("Sphere");
-    std::vector<Vector3> v;
-    std::vector<Vector3> n;
-    std::vector<Vector2> uv;
-    std::vector<int> t;
+    ShapeData shape;
+    auto& [v, n, uv, t] = shape;
     // Rows from the south pole up; columns run from +X towards +Z, which is
     // to the right of a viewer outside the sphere.
     for (int j = 0; j <= lat; ++j) {
@@ -325,29 +345,15 @@ std::shared_ptr<Mesh> Mesh::CreateSphere(int longitudeSegments, int latitudeSegm
                           static_cast<float>(j) / static_cast<float>(lat)});
         }
     }
-    int row = lon + 1;
-    for (int j = 0; j < lat; ++j) {
-        for (int i = 0; i < lon; ++i) {
-            int a = j * row + i;
-            // a (bottom left), a + row (top left), a + row + 1, a + 1 seen
-            // from outside: columns advance to the right of the viewer.
-            AddQuad(t, a, a + row, a + row + 1, a + 1);
-        }
-    }
-    mesh->SetVertices(std::move(v));
-    mesh->SetNormals(std::move(n));
-    mesh->SetUVs(std::move(uv));
-    mesh->SetTriangles(std::move(t));
-    return mesh;
+    // Seen from outside, rows run up and columns to the right of the viewer.
+    AddGridQuads(t, lon, lat);
+    return shape.Make("Sphere");
 }
 
 std::shared_ptr<Mesh> Mesh::CreateCylinder(int segments) {
     int count = std::max(3, segments);
-    auto mesh = std::make_shared<Mesh>("Cylinder");
-    std::vector<Vector3> v;
-    std::vector<Vector3> n;
-    std::vector<Vector2> uv;
-    std::vector<int> t;
+    ShapeData shape;
+    auto& [v, n, uv, t] = shape;
     auto around = [&](int i) {
         float phi = 2 * Mathf::PI * static_cast<float>(i) / static_cast<float>(count);
         return Vector3{std::cos(phi), 0, std::sin(phi)};
@@ -391,20 +397,13 @@ std::shared_ptr<Mesh> Mesh::CreateCylinder(int segments) {
             }
         }
     }
-    mesh->SetVertices(std::move(v));
-    mesh->SetNormals(std::move(n));
-    mesh->SetUVs(std::move(uv));
-    mesh->SetTriangles(std::move(t));
-    return mesh;
+    return shape.Make("Cylinder");
 }
 
 std::shared_ptr<Mesh> Mesh::CreatePlane(int cells) {
     int c = std::max(1, cells);
-    auto mesh = std::make_shared<Mesh>("Plane");
-    std::vector<Vector3> v;
-    std::vector<Vector3> n;
-    std::vector<Vector2> uv;
-    std::vector<int> t;
+    ShapeData shape;
+    auto& [v, n, uv, t] = shape;
     for (int j = 0; j <= c; ++j) {
         for (int i = 0; i <= c; ++i) {
             float u = static_cast<float>(i) / static_cast<float>(c);
@@ -414,19 +413,9 @@ std::shared_ptr<Mesh> Mesh::CreatePlane(int cells) {
             uv.push_back({u, w});
         }
     }
-    int row = c + 1;
-    for (int j = 0; j < c; ++j) {
-        for (int i = 0; i < c; ++i) {
-            int a = j * row + i;
-            // Seen from above (+Y) with +Z up the view and +X right.
-            AddQuad(t, a, a + row, a + row + 1, a + 1);
-        }
-    }
-    mesh->SetVertices(std::move(v));
-    mesh->SetNormals(std::move(n));
-    mesh->SetUVs(std::move(uv));
-    mesh->SetTriangles(std::move(t));
-    return mesh;
+    // Seen from above (+Y), rows run up the view (+Z) and columns right (+X).
+    AddGridQuads(t, c, c);
+    return shape.Make("Plane");
 }
 
 std::shared_ptr<Mesh> Mesh::CreateQuad() {
