@@ -31,10 +31,10 @@ std::string StraightDrive(double release) {
     return ThrottleUp(0.2) + TouchLine(release, "ended", 0.5, 0.6);
 }
 
-// The drive to level 1's goal, then Collect (0.50 0.20) and Next (0.50 0.30)
+// The drive to level 1's goal, then Collect (0.50 0.25) and Next (0.50 0.30)
 // on the reward panel (places: game/README.md).
 std::string DriveToTheGoalThenNext() {
-    return StraightDrive(7.0) + Tap(8.5, 0.5, 0.2) + Tap(9.0, 0.5, 0.3);
+    return StraightDrive(7.0) + Tap(8.5, 0.5, 0.25) + Tap(9.0, 0.5, 0.3);
 }
 
 struct GoalRun {

@@ -86,10 +86,10 @@ Watched Play(const std::filesystem::path& dataDir, const std::string& recording,
 TEST(MainRoadFlow, LostIdleThenRetriedWonCollectedAndTheNextLaunchPlaysLevelTwo) {
     TempDir data;
     // Busted at about 31 s; Retry (0.50 0.30) at 36 s; the drive from 37 s
-    // reaches the gate about 5 s later; Collect (0.50 0.20), then Next
+    // reaches the gate about 5 s later; Collect (0.50 0.25), then Next
     // (0.50 0.30) on the reward panel (places: game/README.md).
     const std::string road =
-        Tap(36.0, 0.5, 0.3) + StraightDrive(37.0) + Tap(47.0, 0.5, 0.2) + Tap(47.6, 0.5, 0.3);
+        Tap(36.0, 0.5, 0.3) + StraightDrive(37.0) + Tap(47.0, 0.5, 0.25) + Tap(47.6, 0.5, 0.3);
     Watched first = Play(data.path(), road, 49.0);
     EXPECT_GT(first.gameOverAt, 10.0);
     EXPECT_LT(first.gameOverAt, 35.5) << "busted before the Retry tap";

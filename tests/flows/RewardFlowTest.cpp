@@ -65,10 +65,10 @@ void Play(RewardRun& run) {
 
 // Panel places (fractions of the screen).
 constexpr double kCenter = 0.5;
-constexpr double kCollect = 0.2;  // "Collect" under the offer
-constexpr double kOffer = 0.33;   // "GET X3", then "Collect" once multiplied
-constexpr double kNext = 0.3;     // "Next" once the panel has closed
-constexpr double kRefuse = 0.09;  // "No thanks", 2 s after the panel opens
+constexpr double kCollect = 0.25;  // "Collect" under the offer
+constexpr double kOffer = 0.36;    // "GET X3", then "Collect" once multiplied
+constexpr double kNext = 0.3;      // "Next" once the panel has closed
+constexpr double kRefuse = 0.15;   // "No thanks", 2 s after the panel opens
 
 TEST(RewardFlow, CollectedGemsFlyInAndAddUpToTheReward) {
     RewardRun run;

@@ -5,9 +5,12 @@
 // three-digit level and a large wallet. A text fits when its laid-out block
 // is no wider and no taller than its rectangle and no word is wider than the
 // rectangle (a word broken across lines reads as two); the screens' boxes
-// also stay on the screen.
+// also stay on the screen. In the start scene, with consent given, no
+// button of an end screen lies under the advertisement banner's strip.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <string>
@@ -19,9 +22,12 @@
 #include "engine/scene/TestWorld.h"
 #include "engine/storage/KeyValueStore.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextLayout.h"
 #include "game_flow/game/Game.h"
+#include "publisher_sdk/ads/BannerInsert.h"
+#include "publisher_sdk/bootstrap/ZestoSavekeep.h"
 
 namespace flows {
 namespace {
@@ -93,6 +99,41 @@ protected:
     }
 };
 
+float Bottom(const engine::RectTransform& rect) {
+    float bottom = std::numeric_limits<float>::max();
+    for (engine::Vector3 corner : rect.GetWorldCorners())
+        bottom = std::min(bottom, corner.y);
+    return bottom;
+}
+
+float Top(const engine::RectTransform& rect) {
+    float top = std::numeric_limits<float>::lowest();
+    for (engine::Vector3 corner : rect.GetWorldCorners())
+        top = std::max(top, corner.y);
+    return top;
+}
+
+// The banner's strip (and the backdrop behind it) covers the bottom of the
+// screen while it shows: every button on the end screens must sit above it.
+// Collects the buttons found under it, with the screen they were seen on.
+void FindButtonsUnderTheBanner(const std::string& when, std::set<std::string>& under,
+                               bool& bannerSeen) {
+    auto* insert = publisher_sdk::BannerInsert::Instance();
+    if (!insert || !insert->UiInsert || !insert->UiInsert->sceneObject().activeInHierarchy())
+        return;
+    bannerSeen = true;
+    const float bannerTop = Top(*insert->UiInsert);
+    for (engine::Selectable* button : engine::FindObjectsOfType<engine::Selectable>()) {
+        const std::string path = button->sceneObject().Path();
+        if (!button->isActiveAndEnabled() || path.find("Canvas/Screens/") == std::string::npos)
+            continue;
+        const auto* rect = button->sceneObject().GetComponent<engine::RectTransform>();
+        if (rect && Bottom(*rect) < bannerTop - 0.5f)
+            under.insert(when + ": " + path + " (bottom " + std::to_string(Bottom(*rect)) +
+                         ", banner top " + std::to_string(bannerTop) + ")");
+    }
+}
+
 TEST_P(ScreenFit, TheCoverAndThePlayScreenFit) {
     Load("main");
     CheckFor(1.0, "cover");
@@ -111,6 +152,38 @@ TEST_P(ScreenFit, TheEndScreensFit) {
     world.Step(2);
     Game::Instance()->LevelCompleted(true);
     CheckFor(4.0, "level completed");
+}
+
+TEST_P(ScreenFit, TheEndScreensKeepTheirButtonsAboveTheBanner) {
+    // A run of the start scene after the player accepted everything.
+    auto startARun = [&] {
+        using publisher_sdk::ZestoSavekeep;
+        for (std::string_view key : {ZestoSavekeep::AdsEnabled, ZestoSavekeep::AnalyticsEnabled,
+                                     ZestoSavekeep::AgeEnabled, ZestoSavekeep::HasBeenWelcomed})
+            ZestoSavekeep::SetBool(key, true);
+        Load("main");
+        world.Step(2);
+        Game::Instance()->GameStart();
+        world.Step(2);
+    };
+    bool bannerSeen = false;
+    std::set<std::string> under;
+    auto checkFor = [&](double seconds, const std::string& when) {
+        for (int i = 0; i <= static_cast<int>(seconds * 60); ++i) {
+            FindButtonsUnderTheBanner(when, under, bannerSeen);
+            world.Step();
+        }
+    };
+    startARun();
+    Game::Instance()->GameOver();
+    checkFor(3.0, "game over");
+    engine::TestWorld::NewApplicationRun();
+    startARun();
+    Game::Instance()->LevelCompleted(true);
+    checkFor(4.0, "level completed");
+    EXPECT_TRUE(bannerSeen) << "the banner showed";
+    for (const std::string& button : under)
+        ADD_FAILURE() << button << " is under the banner";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ScreenFit,
