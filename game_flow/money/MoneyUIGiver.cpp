@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "core/activation/Activator.h"
 #include "core/haptics/HapticFeedbackManager.h"
 #include "core/utilities/PhysicsUtility.h"
 #include "core/utilities/RandomUtility.h"
@@ -156,36 +155,6 @@ void MoneyUIGiver_Spawner::OnGived(GivenItem& item) {
     }
 }
 
-namespace {
-
-template <class Activator_>
-void SelectIndex(const engine::Ref<Activator_>& activator, int index) {
-    if (Activator_* a = activator.Get())
-        a->SetSelectedIndex(index);
-}
-
-}  // namespace
-
-void MoneyUIGiver_GiveStartActivator::OnEnable() {
-    SelectIndex(activator, 0);
-    if (MoneyUIGiver* g = giver.Get())
-        subscription_.Set(g, g->onGiveMoneyStart, this, [this] { SelectIndex(activator, 1); });
-}
-
-void MoneyUIGiver_GiveStartActivator::OnDisable() {
-    subscription_.Reset();
-}
-
-void MoneyUIGiver_GiveEndActivator::OnEnable() {
-    SelectIndex(activator, 0);
-    if (MoneyUIGiver* g = giver.Get())
-        subscription_.Set(g, g->onGiveMoneyEnd, this, [this] { SelectIndex(activator, 1); });
-}
-
-void MoneyUIGiver_GiveEndActivator::OnDisable() {
-    subscription_.Reset();
-}
-
 namespace MoneyUIGiverInternal {
 
 void GivenItem::Kill() {
@@ -314,32 +283,27 @@ engine::Routine GivenItem_GoToTarget::GoToTarget() {
     }
 }
 
-void GivenItem_OnTargetReached_Give::OnEnable() {
-    GivenItem* item = givenItem.Get();
-    if (GivenItem_GoToTarget* go = item ? item->goToTarget.Get() : nullptr) {
-        subscription_.Set(go, go->onTargetReached, this, [this] {
-            if (GivenItem* i = givenItem.Get(); i && i->giver)
-                i->giver->Give();
-        });
-    }
-}
-
-void GivenItem_OnTargetReached_Give::OnDisable() {
-    subscription_.Reset();
-}
-
-void GivenItem_OnTargetReached_Kill::OnEnable() {
+void OnTargetReachedBase::OnEnable() {
     GivenItem* item = givenItem.Get();
     if (GivenItem_GoToTarget* go = item ? item->goToTarget.Get() : nullptr) {
         subscription_.Set(go, go->onTargetReached, this, [this] {
             if (GivenItem* i = givenItem.Get())
-                i->Kill();
+                OnTargetReached(*i);
         });
     }
 }
 
-void GivenItem_OnTargetReached_Kill::OnDisable() {
+void OnTargetReachedBase::OnDisable() {
     subscription_.Reset();
+}
+
+void GivenItem_OnTargetReached_Give::OnTargetReached(GivenItem& item) {
+    if (item.giver)
+        item.giver->Give();
+}
+
+void GivenItem_OnTargetReached_Kill::OnTargetReached(GivenItem& item) {
+    item.Kill();
 }
 
 }  // namespace MoneyUIGiverInternal

@@ -113,8 +113,12 @@ private:
     engine::Subscription giveMoney_;
 };
 
-// Index 0 when enabled, 1 at the start of a give.
-class MoneyUIGiver_GiveStartActivator : public engine::Behaviour {
+namespace MoneyUIGiverInternal {
+
+// Shows one moment of the giver's gives on an activator: index 0 when
+// enabled, 1 each time `Moment` is raised.
+template <engine::Event<> MoneyUIGiver::*Moment>
+class GiveMomentActivator : public engine::Behaviour {
 public:
     engine::Ref<MoneyUIGiver> giver;
     engine::Ref<UniActivation::Activator> activator;
@@ -126,32 +130,31 @@ public:
         v("activator", activator);
     }
 
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnEnable() override {
+        Select(0);
+        if (MoneyUIGiver* g = giver.Get())
+            subscription_.Set(g, g->*Moment, this, [this] { Select(1); });
+    }
+    void OnDisable() override { subscription_.Reset(); }
 
 private:
+    void Select(int index) {
+        if (UniActivation::Activator* a = activator.Get())
+            a->SetSelectedIndex(index);
+    }
+
     engine::Subscription subscription_;
 };
+
+}  // namespace MoneyUIGiverInternal
+
+// Index 0 when enabled, 1 at the start of a give.
+class MoneyUIGiver_GiveStartActivator
+    : public MoneyUIGiverInternal::GiveMomentActivator<&MoneyUIGiver::onGiveMoneyStart> {};
 
 // Index 0 when enabled, 1 at the end of a give.
-class MoneyUIGiver_GiveEndActivator : public engine::Behaviour {
-public:
-    engine::Ref<MoneyUIGiver> giver;
-    engine::Ref<UniActivation::Activator> activator;
-
-    template <class V>
-    void Fields(V& v) {
-        engine::Behaviour::Fields(v);
-        v("giver", giver);
-        v("activator", activator);
-    }
-
-    void OnEnable() override;
-    void OnDisable() override;
-
-private:
-    engine::Subscription subscription_;
-};
+class MoneyUIGiver_GiveEndActivator
+    : public MoneyUIGiverInternal::GiveMomentActivator<&MoneyUIGiver::onGiveMoneyEnd> {};
 
 namespace MoneyUIGiverInternal {
 
@@ -313,7 +316,8 @@ private:
     engine::Routine GoToTarget();
 };
 
-class GivenItem_OnTargetReached_Give : public engine::Behaviour {
+// Acts on the item when its motion reaches the target, while enabled.
+class OnTargetReachedBase : public engine::Behaviour {
 public:
     static constexpr int kExecutionOrder = -1;
 
@@ -327,28 +331,23 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
+
+protected:
+    OnTargetReachedBase() = default;
+    virtual void OnTargetReached(GivenItem& item) = 0;
 
 private:
     engine::Subscription subscription_;
 };
 
-class GivenItem_OnTargetReached_Kill : public engine::Behaviour {
-public:
-    static constexpr int kExecutionOrder = -1;
+class GivenItem_OnTargetReached_Give : public OnTargetReachedBase {
+protected:
+    void OnTargetReached(GivenItem& item) override;
+};
 
-    engine::Ref<GivenItem> givenItem;
-
-    template <class V>
-    void Fields(V& v) {
-        engine::Behaviour::Fields(v);
-        v("givenItem", givenItem);
-    }
-
-    void OnEnable() override;
-    void OnDisable() override;
-
-private:
-    engine::Subscription subscription_;
+class GivenItem_OnTargetReached_Kill : public OnTargetReachedBase {
+protected:
+    void OnTargetReached(GivenItem& item) override;
 };
 
 }  // namespace MoneyUIGiverInternal
