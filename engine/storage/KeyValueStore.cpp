@@ -1,7 +1,9 @@
 // The key-value store on SQLite. Opening runs in a fixed order, each step
 // deciding how a failure is treated:
 //   1. the folder and file are checked for access before SQLite sees them, so
-//      an inaccessible store is never touched;
+//      an inaccessible store is never touched; a missing store is then made
+//      whole under a temporary name and renamed into place (SQLite never
+//      creates it), after side files left without it are set aside;
 //   2. a file shorter than one page with journals beside it is damaged before
 //      SQLite sees it (SQLite would take it for empty and delete them); a
 //      rollback journal is kept under a second name until the file is judged;
@@ -39,6 +41,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -174,13 +177,20 @@ std::optional<fs::path> SetAside(const fs::path& file, const std::string& reason
                 break;
             moved.emplace_back(from, to);
         }
-        if (error == 0)
+        // The main file is missing when only the side files of a lost store
+        // were found.
+        const bool withMain = Exists(file);
+        if (error == 0 && withMain)
             error = RenameNoReplace(file, target);
         if (error == 0) {
-            std::string text = "key-value store: " + Quoted(file) + " is damaged (" + reason +
-                               "); moved it to " + Quoted(target);
+            std::string text =
+                "key-value store: " + Quoted(file) + " is damaged (" + reason + "); moved ";
+            if (withMain)
+                text += "it to " + Quoted(target);
             for (const auto& [from, to] : moved) {
-                text += ", " + Quoted(from) + " to " + Quoted(to);
+                if (withMain || from != moved.front().first)
+                    text += ", ";
+                text += Quoted(from) + " to " + Quoted(to);
             }
             Log::Warning(text + "; starting a fresh store");
             return target;
@@ -292,6 +302,121 @@ struct Connection {
     ~Connection() { sqlite3_close_v2(handle); }
 };
 
+// A new store is written whole under a temporary name beside its final one,
+// synced, and renamed into place, so that a process killed while creating it
+// leaves either no store or a complete one. (SQLite creating the file in
+// place leaves an empty file beside its journal, which is what a store
+// whose pages were lost looks like.) A temporary file never held progress:
+// one left by a killed creation is removed at the next open.
+constexpr std::string_view kCreatingInfix = ".new-";
+
+void RemoveCreationLeftovers(const fs::path& file) {
+    const std::string prefix = file.filename().string() + std::string(kCreatingInfix);
+    std::vector<fs::path> leftovers;
+    std::error_code ec;
+    for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::error_code kind;
+        if (it->path().filename().string().starts_with(prefix) && it->is_regular_file(kind))
+            leftovers.push_back(it->path());
+    }
+    for (const fs::path& leftover : leftovers)
+        fs::remove(leftover, ec);
+}
+
+// An empty store's bytes (the table and its key index), built in memory.
+int EmptyStoreImage(std::string& image) {
+    Connection memory;
+    int rc = sqlite3_open_v2(":memory:", &memory.handle, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(memory.handle, kCreateTable, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return rc;
+    sqlite3_int64 size = 0;
+    unsigned char* bytes = sqlite3_serialize(memory.handle, "main", &size, 0);
+    if (bytes == nullptr)
+        return SQLITE_NOMEM;
+    image.assign(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
+    sqlite3_free(bytes);
+    return SQLITE_OK;
+}
+
+// Writes `bytes` to a file that must not exist yet and syncs it; returns 0
+// or an errno. A file that could not be written whole is removed.
+int WriteNewFile(const fs::path& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    for (std::size_t done = 0; done < bytes.size() && error == 0;) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else if (n == 0 || errno != EINTR)
+            error = n == 0 ? EIO : errno;
+    }
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0)
+        ::unlink(path.c_str());
+    return error;
+}
+
+// Makes a rename in `folder` durable. Best effort: some filesystems cannot
+// sync a folder, and the store works without it.
+void SyncFolder(const fs::path& folder) {
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Puts an empty store at `file`, which must not exist. Returns why it could
+// not, or nullopt (also when another process put one there first).
+std::optional<std::string> CreateStore(const fs::path& file) {
+    std::string image;
+    if (const int rc = EmptyStoreImage(image); rc != SQLITE_OK)
+        return std::string("cannot build an empty store: ") + sqlite3_errstr(rc);
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%08x", static_cast<unsigned>(random()));
+        const fs::path temporary = WithSuffix(file, std::string(kCreatingInfix) + name);
+        int error = WriteNewFile(temporary, image);
+        if (error == EEXIST)
+            continue;
+        if (error != 0)
+            return "cannot write " + Quoted(temporary) + ": " + std::strerror(error);
+        error = RenameNoReplace(temporary, file);
+        // Gone: another process opening the folder took it for a leftover.
+        if (error == ENOENT)
+            continue;
+        if (error != 0) {
+            ::unlink(temporary.c_str());
+            if (error == EEXIST)
+                return std::nullopt;
+            return "cannot rename " + Quoted(temporary) + ": " + std::strerror(error);
+        }
+        SyncFolder(file.parent_path());
+        return std::nullopt;
+    }
+    return std::string("no temporary file could be put in place");
+}
+
+// The side files beside a store file that is missing: what was left of a
+// lost store, never to be replayed onto a new one.
+std::optional<std::string> SideFilesWithoutStore(const fs::path& file) {
+    for (std::string_view side : kSideSuffixes) {
+        if (Exists(WithSuffix(file, side)))
+            return "the file is missing and " + Quoted(WithSuffix(file, side)) + " lies beside it";
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 struct KeyValueStore::Database {
@@ -373,8 +498,7 @@ KeyValueStore::Database::Opened KeyValueStore::Database::Open(const fs::path& fi
     if (std::optional<std::string> why = TooShortToOpen(file))
         return fail(OpenFailure::Damaged, *why);
 
-    int rc = sqlite3_open_v2(file.c_str(), &d->connection.handle,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc = sqlite3_open_v2(file.c_str(), &d->connection.handle, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK)
         return fail(Classify(rc), ErrorText(d->db(), rc));
     // SQLite silently falls back to reading when the file is write-protected.
@@ -582,6 +706,16 @@ std::unique_ptr<KeyValueStore> KeyValueStore::OpenFolder(const fs::path& folder)
         return unusable(std::strerror(errno));
     }
 
+    RemoveCreationLeftovers(file);
+    if (!exists) {
+        if (std::optional<std::string> why = SideFilesWithoutStore(file)) {
+            if (!SetAside(file, *why))
+                return InMemory();
+        }
+        if (std::optional<std::string> why = CreateStore(file))
+            return unusable(*why);
+    }
+
     JournalKeeper journal(file);
     Database::Opened opened = Database::Open(file);
     if (opened.failure == OpenFailure::Damaged) {
@@ -589,10 +723,14 @@ std::unique_ptr<KeyValueStore> KeyValueStore::OpenFolder(const fs::path& folder)
         journal.Restore();
         if (!SetAside(file, opened.reason))
             return InMemory();
-        opened = Database::Open(file);
-        if (opened.failure != OpenFailure::None) {
-            return unusable("cannot start a fresh store: " + opened.reason);
+        std::optional<std::string> why = CreateStore(file);
+        if (!why) {
+            opened = Database::Open(file);
+            if (opened.failure != OpenFailure::None)
+                why = opened.reason;
         }
+        if (why)
+            return unusable("cannot start a fresh store: " + *why);
     }
     switch (opened.failure) {
         case OpenFailure::None:

@@ -9,7 +9,9 @@
 // it. A store that cannot be used as a file (locked by another process, not
 // accessible) runs in memory after an error; a damaged file is moved aside,
 // reported and replaced by a fresh one; a change that cannot be written stays
-// in memory and is written with the next change.
+// in memory and is written with the next change. A new store appears whole:
+// it is written as `prefs.sqlite.new-XXXXXXXX` first, and such a file left by
+// a killed start is removed at the next.
 //
 // Two stores on one file each keep the values they loaded and the last writer
 // wins per key; the game keeps a second run off its data folder altogether

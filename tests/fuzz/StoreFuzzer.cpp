@@ -96,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 aside = entry.path();
             }
             Check(name.find(".kept") == std::string::npos, "a kept journal is left");
+            Check(name.find(".new-") == std::string::npos, "a store being created is left");
         }
         if (!aside.empty()) {
             // Set aside with its journals, every byte as it was written.

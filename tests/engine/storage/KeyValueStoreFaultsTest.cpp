@@ -145,6 +145,95 @@ TEST(KeyValueStoreCrash, EveryAcknowledgedWriteSurvivesSigkill) {
     }
 }
 
+// The files a sound store leaves in its folder once closed.
+bool OnlyStoreFilesIn(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name != "prefs.sqlite" && name != "prefs.sqlite-wal" && name != "prefs.sqlite-shm") {
+            ADD_FAILURE() << "left in the folder: " << name;
+            return false;
+        }
+    }
+    return true;
+}
+
+// A kill anywhere in a brand-new store's first open leaves either no store
+// or a complete one: the next start opens a sound store without a word and
+// sets nothing aside.
+TEST(KeyValueStoreCrash, KillDuringTheFirstOpenLeavesNoStoreOrASoundOne) {
+    using std::chrono::microseconds;
+    // Kills are spread over a little more than a first open takes here.
+    microseconds openTime{};
+    {
+        TempFolder probe;
+        const auto start = std::chrono::steady_clock::now();
+        KeyValueStore::OpenFolder(probe.Path());
+        openTime =
+            std::chrono::duration_cast<microseconds>(std::chrono::steady_clock::now() - start);
+    }
+    std::random_device device;
+    const unsigned seed = device();
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", first open " +
+                 std::to_string(openTime.count()) + " us");
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<long> killAfterUs(0, openTime.count() * 3 / 2);
+
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        TempFolder folder;
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            char unused;
+            if (read(go[0], &unused, 1) != 1)
+                _exit(3);
+            KeyValueStore::OpenFolder(folder.Path());
+            _exit(0);
+        }
+        ASSERT_EQ(write(go[1], "x", 1), 1);
+        std::this_thread::sleep_for(microseconds(killAfterUs(random)));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        close(go[0]);
+        close(go[1]);
+
+        LogCapture log;
+        {
+            auto store = KeyValueStore::OpenFolder(folder.Path());
+            ASSERT_TRUE(store->IsPersistent());
+            EXPECT_FALSE(store->HasKey("runs"));
+            store->SetInt("runs", 1);
+        }
+        EXPECT_EQ(KeyValueStore::OpenFolder(folder.Path())->GetInt("runs"), 1);
+        for (const LogEntry& entry : log.Entries())
+            ADD_FAILURE() << "logged: " << entry.text;
+        EXPECT_TRUE(OnlyStoreFilesIn(folder.Path()));
+    }
+}
+
+// What a killed creation leaves never held progress: it goes without a word,
+// whether or not a store was made since.
+TEST(KeyValueStoreCrash, LeftoverOfAKilledCreationIsRemovedSilently) {
+    for (const bool storeExists : {false, true}) {
+        SCOPED_TRACE(storeExists ? "beside a store" : "alone");
+        TempFolder folder;
+        if (storeExists)
+            KeyValueStore::OpenFolder(folder.Path())->SetInt("saved", 1);
+        WriteBytes(folder.Path() / "prefs.sqlite.new-k1lled", "SQLite format 3");
+
+        LogCapture log;
+        auto store = KeyValueStore::OpenFolder(folder.Path());
+        ASSERT_TRUE(store->IsPersistent());
+        EXPECT_EQ(store->GetInt("saved"), storeExists ? 1 : 0);
+        store.reset();
+        EXPECT_EQ(log.Entries().size(), 0u);
+        EXPECT_TRUE(OnlyStoreFilesIn(folder.Path()));
+    }
+}
+
 // --- Damaged files -------------------------------------------------------
 
 enum class Damage {
@@ -350,6 +439,31 @@ TEST(KeyValueStoreDamagedJournal, IsSetAsideAsFoundEvenWhenSqliteWritesOverIt) {
                            [](const fs::path& p) { return p.string().ends_with("-journal"); });
     ASSERT_NE(it, aside.end());
     EXPECT_EQ(ReadBytes(*it), journal);
+}
+
+// Journals found without their store are what is left of a lost one: set
+// aside as found, never replayed onto the new store.
+TEST(KeyValueStoreLostFile, ItsJournalsAreSetAsideAsFound) {
+    TempFolder folder;
+    const std::string wal = RandomBytes(5000, 11), journal = RandomBytes(3000, 12);
+    WriteBytes(folder.File().string() + "-wal", wal);
+    WriteBytes(folder.File().string() + "-journal", journal);
+
+    LogCapture log;
+    auto store = KeyValueStore::OpenFolder(folder.Path());
+    ASSERT_TRUE(store->IsPersistent());
+    EXPECT_EQ(log.Count(LogLevel::Error), 0u);
+    EXPECT_EQ(log.Count(LogLevel::Warning, Quoted(folder.File()) + " is damaged"), 1u);
+    const std::vector<fs::path> aside = SetAsideFiles(folder.Path());
+    ASSERT_EQ(aside.size(), 2u);
+    EXPECT_EQ(ReadBytes(aside[0]), journal);
+    EXPECT_EQ(ReadBytes(aside[1]), wal);
+
+    store->SetInt("fresh", 1);
+    store.reset();
+    LogCapture quiet;
+    EXPECT_EQ(KeyValueStore::OpenFolder(folder.Path())->GetInt("fresh"), 1);
+    EXPECT_EQ(quiet.Entries().size(), 0u);
 }
 
 // --- Locked by another process -------------------------------------------
