@@ -5,10 +5,10 @@
 
 #include <filesystem>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "../support/TempFolder.h"
 #include "engine/assets/ProjectSettings.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Application.h"
@@ -308,20 +308,12 @@ TEST_F(AnalyticsHubTest, PrivacyUpdatesReachEveryBackEndInOrder) {
 class AcrossLaunchesTest : public ::testing::Test {
 protected:
     engine::TestWorld world;
-    std::filesystem::path folder;
+    testsupport::TempFolder temp{"getaway-hub-"};
+    const std::filesystem::path folder = temp.path();
     static constexpr engine::DateTime kFirst =
         engine::DateTime::FromUnixMillis(1'700'000'000'000, 120);  // a local offset of two hours
 
-    void SetUp() override {
-        std::random_device device;
-        folder = std::filesystem::temp_directory_path() /
-                 ("getaway-hub-" + std::to_string(device()) + std::to_string(device()));
-        std::filesystem::create_directories(folder);
-    }
-    void TearDown() override {
-        engine::KeyValueStore::SetMain(nullptr);
-        std::filesystem::remove_all(folder);
-    }
+    void TearDown() override { engine::KeyValueStore::SetMain(nullptr); }
     ZestoAnalyticsManager& Launch(double hoursAfterFirst, const std::string& version) {
         engine::TestWorld::NewApplicationRun();
         engine::KeyValueStore::SetMain(engine::KeyValueStore::OpenFolder(folder));

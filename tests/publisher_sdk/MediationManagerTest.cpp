@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "../support/TempFolder.h"
 #include "AdsTestSupport.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/SceneObject.h"
@@ -249,29 +249,10 @@ TEST_F(MediationManagerTest,
     }
 }
 
-// A folder of its own, removed afterwards.
-class TempFolder {
-public:
-    TempFolder() {
-        std::random_device device;
-        path_ = std::filesystem::temp_directory_path() /
-                ("getaway-mediation-" + std::to_string(device()) + std::to_string(device()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 TEST_F(MediationManagerTest, TheSdkKeyIsInNoLogLineAndNotInTheCallLog) {
     const std::string key(MediationManager::applovinSDKKey());
     ASSERT_EQ(key.size(), 86u);
-    TempFolder data;
+    testsupport::TempFolder data("getaway-mediation-");
     engine::Application::SetDataDirectory(data.path());
     engine::LogCapture log;
     Start();

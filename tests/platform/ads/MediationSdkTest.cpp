@@ -6,13 +6,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "../../support/TempFolder.h"
 #include "engine/base/Log.h"
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
@@ -271,28 +271,9 @@ TEST_F(MediationSdkTest, EachImpressionPaysItsFormatsRevenueAndAnEmptyUnitFailsI
               (Strings{"[] Invalid ad unit id", "[] Invalid ad unit id", "[] Invalid ad unit id"}));
 }
 
-// A folder of its own, removed afterwards.
-class TempFolder {
-public:
-    TempFolder() {
-        std::random_device device;
-        path_ = std::filesystem::temp_directory_path() /
-                ("getaway-ads-" + std::to_string(device()) + std::to_string(device()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 TEST_F(MediationSdkTest, StartUpCallsAreRecordedAndLoggedAsJsonLinesWithoutTheKey) {
     const std::string key = "k3y-" + std::string(82, 'x');
-    TempFolder data;
+    testsupport::TempFolder data("getaway-ads-");
     engine::Application::SetDataDirectory(data.path());
     engine::LogCapture log;
     int initialised = 0;
@@ -358,7 +339,7 @@ TEST_F(MediationSdkTest, WithoutADataFolderCallsAreOnlyRecordedAndAnUnwritableLo
     Sdk().InitializeSdk();
     EXPECT_EQ(Sdk().Calls(), (Strings{"InitializeSdk"}));
 
-    TempFolder data;
+    testsupport::TempFolder data("getaway-ads-");
     std::ofstream(data.path() / "sdk") << "a file where the folder should be";
     engine::Application::SetDataDirectory(data.path());
     engine::LogCapture log;

@@ -1,12 +1,12 @@
 // The advertising-id stand-in: a well-formed id kept in the data folder,
 // a damaged file replaced, and the test controls.
+#include "../../support/TempFolder.h"
 #include "platform/advertising_id/AdvertisingIdService.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 #include "engine/base/Log.h"
 #include "engine/math/Random.h"
@@ -21,14 +21,8 @@ namespace fs = std::filesystem;
 class AdvertisingIdTest : public ::testing::Test {
 protected:
     engine::TestWorld world;
-    fs::path folder;
-
-    void SetUp() override {
-        std::random_device device;
-        folder = fs::temp_directory_path() / ("getaway-adid-" + std::to_string(device()));
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
+    testsupport::TempFolder temp{"getaway-adid-"};
+    const fs::path folder = temp.path();
     std::string Kept() {
         std::ifstream in(folder / AdvertisingIdService::kFileName);
         std::string line;

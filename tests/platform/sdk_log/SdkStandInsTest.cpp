@@ -5,12 +5,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "../../support/TempFolder.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/TestWorld.h"
@@ -26,14 +26,8 @@ namespace fs = std::filesystem;
 class SdkStandInsTest : public ::testing::Test {
 protected:
     engine::TestWorld world;
-    fs::path folder;
-
-    void SetUp() override {
-        std::random_device device;
-        folder = fs::temp_directory_path() / ("getaway-sdklog-" + std::to_string(device()));
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
+    testsupport::TempFolder temp{"getaway-sdklog-"};
+    const fs::path folder = temp.path();
     std::vector<nlohmann::json> Lines(const char* file) {
         std::vector<nlohmann::json> out;
         std::ifstream in(folder / "sdk" / file);
