@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "engine/animation/Animator.h"
 #include "engine/scene/Frame.h"
 #include "engine/scene/Lifecycle.h"
@@ -34,8 +35,6 @@ public:
 
 constexpr int kAnimators = 1000;
 constexpr double kDelta = 1.0 / 60.0;
-double g_animatorUs = 0;
-double g_directUs = 0;
 
 engine::AnimationCurve ValueCurve() {
     return engine::AnimationCurve({{0, 0, 0, 0}, {0.5f, 1, 0, 0}, {1, 0, 0, 0}});
@@ -107,20 +106,6 @@ void BM_DirectWrites(benchmark::State& state) {
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            double us = r.GetAdjustedRealTime() / 1e3 / kAnimators;  // ns per iteration
-            if (r.benchmark_name().find("AnimatorStage") != std::string::npos)
-                g_animatorUs = us;
-            if (r.benchmark_name().find("DirectWrites") != std::string::npos)
-                g_directUs = us;
-        }
-    }
-};
-
 }  // namespace
 
 ENGINE_REGISTER_COMPONENT(Pulse, engine::Behaviour);
@@ -130,13 +115,16 @@ BENCHMARK(BM_DirectWrites);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (g_directUs > 0) {
+    // The runs' times are ns per iteration of all the animators.
+    const double animatorUs = reporter.Containing("AnimatorStage") / 1e3 / kAnimators;
+    const double directUs = reporter.Containing("DirectWrites") / 1e3 / kAnimators;
+    if (directUs > 0) {
         std::printf(
             "animator step: %.3f us per animator (two curves); direct curve writes: %.3f us; "
             "ratio %.1fx\n",
-            g_animatorUs, g_directUs, g_animatorUs / g_directUs);
+            animatorUs, directUs, animatorUs / directUs);
     }
     benchmark::Shutdown();
     return 0;

@@ -15,10 +15,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "driving/cars/Health.h"
 #include "driving/cars/PlayerVehicle.h"
 #include "driving/controllers/Vehicle_Human_DrivingController.h"
@@ -26,11 +26,8 @@
 #include "driving/police/Wanted.h"
 #include "driving/vehicle/Vehicle.h"
 #include "driving/vehicle/VehicleFlags.h"
-#include "engine/assets/ProjectSettings.h"
 #include "engine/assets/Resources.h"
-#include "engine/assets/SceneFile.h"
 #include "engine/math/Quaternion.h"
-#include "engine/physics/Collider.h"
 #include "engine/scene/Lifecycle.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/SceneObject.h"
@@ -41,17 +38,12 @@
 namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
-constexpr int kGroundLayer = 8;
 constexpr float kRing = 60.0f;
-
-std::map<std::string, double> g_ms;  // by benchmark name
 
 // The level with the player's car circling and `police` cars chasing it,
 // settled into the chase; false when it did not load.
 bool BuildChase(engine::TestWorld& world, int level, int police) {
-    engine::ProjectSettings::Load(GETAWAY_GAME_DIR);
-    engine::Resources::SetGameDirectory(GETAWAY_GAME_DIR);
-    engine::RegisterProjectScenes();
+    bench::UseGameProject(GETAWAY_GAME_DIR);
     engine::KeyValueStore::Main().SetInt("SimpleGame_Level", level);
     if (!engine::SceneManager::LoadSceneNow("drive-test"))
         return false;
@@ -76,10 +68,7 @@ bool BuildChase(engine::TestWorld& world, int level, int police) {
 
     std::vector<engine::SceneObject*> chasers;
     world.Load([&] {
-        engine::SceneObject* ground = engine::SceneObject::Create("Wide ground");
-        ground->SetLayer(kGroundLayer);
-        ground->transform().SetPosition({0, -0.5f, 0});
-        ground->AddComponent<engine::BoxCollider>()->SetSize({1000, 1, 1000});
+        bench::AddWideGround({1000, 1, 1000});
         for (int i = 0; i < police; ++i) {
             const float angle = 360.0f * static_cast<float>(i) / static_cast<float>(police);
             const engine::Quaternion facing = engine::Quaternion::Euler(0, angle + 180, 0);
@@ -115,17 +104,6 @@ void BM_ChaseFrame(benchmark::State& state) {
         world.Step(1);
 }
 
-class Reporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (!r.error_occurred)
-                g_ms[r.benchmark_name()] = r.GetAdjustedRealTime();
-        }
-    }
-};
-
 }  // namespace
 
 BENCHMARK(BM_ChaseFrame)
@@ -135,13 +113,13 @@ BENCHMARK(BM_ChaseFrame)
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    Reporter reporter;
+    bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (int level = 1; level <= 5; ++level) {
         const std::string name = "BM_ChaseFrame/level:" + std::to_string(level) + "/police:";
-        const double alone = g_ms[name + "0"];
+        const double alone = reporter.Named(name + "0");
         for (int police : {0, 20, 50}) {
-            const double ms = g_ms[name + std::to_string(police)];
+            const double ms = reporter.Named(name + std::to_string(police));
             if (ms <= 0)
                 continue;
             std::printf(

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "BenchSupport.h"
 #include "engine/scene/Lifecycle.h"
 #include "engine/scene/TestWorld.h"
 
@@ -17,8 +18,6 @@ public:
 };
 
 constexpr int kComponents = 10000;
-double g_passNs = 0;
-double g_plainNs = 0;
 
 std::vector<engine::Component*> Build(engine::TestWorld& world) {
     std::vector<engine::Component*> all;
@@ -55,20 +54,6 @@ void BM_PlainVirtualLoop(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            double ns = r.GetAdjustedRealTime() / kComponents;
-            if (r.benchmark_name().find("UpdatePass") != std::string::npos)
-                g_passNs = ns;
-            if (r.benchmark_name().find("PlainVirtualLoop") != std::string::npos)
-                g_plainNs = ns;
-        }
-    }
-};
-
 }  // namespace
 
 BENCHMARK(BM_UpdatePass);
@@ -76,13 +61,15 @@ BENCHMARK(BM_PlainVirtualLoop);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (g_plainNs > 0) {
+    const double passNs = reporter.Containing("UpdatePass") / kComponents;
+    const double plainNs = reporter.Containing("PlainVirtualLoop") / kComponents;
+    if (plainNs > 0) {
         std::printf(
             "update pass: %.2f ns per component call; plain virtual loop: %.2f ns; "
             "ratio %.2fx (goal: at most 3x)\n",
-            g_passNs, g_plainNs, g_passNs / g_plainNs);
+            passNs, plainNs, passNs / plainNs);
     }
     benchmark::Shutdown();
     return 0;

@@ -22,18 +22,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "driving/controllers/Vehicle_Human_DrivingController.h"
 #include "driving/vehicle/Vehicle.h"
 #include "driving/vehicle/VehicleFlags.h"
 #include "engine/app/Window.h"
-#include "engine/assets/ProjectSettings.h"
 #include "engine/assets/Resources.h"
-#include "engine/assets/SceneFile.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/RenderBackend.h"
 #include "engine/scene/Lifecycle.h"
@@ -84,13 +82,6 @@ constexpr float kSpacing = 30.0f;
 constexpr int kGroundLayer = 8;
 
 bool g_gl = false;
-std::map<std::string, double> g_ms;  // by benchmark name
-
-void UseProject() {
-    engine::ProjectSettings::Load(GETAWAY_GAME_DIR);
-    engine::Resources::SetGameDirectory(GETAWAY_GAME_DIR);
-    engine::RegisterProjectScenes();
-}
 
 // The level's car made to drive by set input, like every copy.
 void Drive(driving::Vehicle& v) {
@@ -105,7 +96,7 @@ void Drive(driving::Vehicle& v) {
 // The level with `cars` cars driving, settled and up to speed; false when
 // it did not load.
 bool BuildLevel(engine::TestWorld& world, int cars, int props = 0) {
-    UseProject();
+    bench::UseGameProject(GETAWAY_GAME_DIR);
     if (!engine::SceneManager::LoadSceneNow("drive-test"))
         return false;
     auto* main = engine::FindObjectOfType<driving::Vehicle>();
@@ -117,10 +108,7 @@ bool BuildLevel(engine::TestWorld& world, int cars, int props = 0) {
         ++grid;
     std::vector<driving::Vehicle*> all{main};
     world.Load([&] {
-        engine::SceneObject* ground = engine::SceneObject::Create("Wide ground");
-        ground->SetLayer(kGroundLayer);
-        ground->transform().SetPosition({0, -0.5f, 0});
-        ground->AddComponent<engine::BoxCollider>()->SetSize({grid * kSpacing + 60, 1, 1000});
+        bench::AddWideGround({grid * kSpacing + 60, 1, 1000});
         engine::SceneObject* propRoot = engine::SceneObject::Create("Props");
         for (int i = 0; i < props; ++i) {
             engine::SceneObject* prop = engine::SceneObject::Create("Prop", &propRoot->transform());
@@ -201,7 +189,7 @@ void BM_Minute(benchmark::State& state) {
         }
         {
             engine::TestWorld world;
-            UseProject();
+            bench::UseGameProject(GETAWAY_GAME_DIR);
             engine::SceneManager::LoadSceneNow("drive-test");
             if (auto* car = engine::FindObjectOfType<driving::Vehicle>())
                 Drive(*car);
@@ -219,17 +207,6 @@ void BM_Minute(benchmark::State& state) {
     }
     std::filesystem::remove(png);
 }
-
-class Reporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (!r.error_occurred)
-                g_ms[r.benchmark_name()] = r.GetAdjustedRealTime();
-        }
-    }
-};
 
 }  // namespace
 
@@ -252,31 +229,30 @@ int main(int argc, char** argv) {
         options.headless = true;
         g_gl = probe.Open(options) && probe.rendersPixels();
     }
-    Reporter reporter;
+    bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (int draw = 0; draw <= 1; ++draw) {
         std::string suffix = draw ? "/draw:1" : "/draw:0";
-        double one = g_ms["BM_Frame/cars:1" + suffix];
+        double one = reporter.Named("BM_Frame/cars:1" + suffix);
         if (one <= 0)
             continue;
         for (int cars : {1, 20, 100}) {
-            double ms = g_ms["BM_Frame/cars:" + std::to_string(cars) + suffix];
+            double ms = reporter.Named("BM_Frame/cars:" + std::to_string(cars) + suffix);
             std::printf(
                 "game_frame: %3d cars %s drawing: %.3f ms per frame, %.2fx the 1-car frame\n", cars,
                 draw ? "with" : "without", ms, ms / one);
         }
     }
-    if (double props = g_ms["BM_FrameWithProps"]; props > 0) {
+    if (double props = reporter.Named("BM_FrameWithProps"); props > 0) {
         std::printf("game_frame:  20 cars among 5,000 static props without drawing: %.3f ms\n",
                     props);
     }
     const char* modes[] = {"simulation alone", "drawing only the screenshot frame",
                            "drawing every frame"};
     for (int mode = 0; mode <= 2; ++mode) {
-        auto it = g_ms.find("BM_Minute/mode:" + std::to_string(mode) + "/iterations:1");
-        if (it != g_ms.end())
-            std::printf("game_frame: 60 s headless run, %s: %.2f s\n", modes[mode],
-                        it->second / 1e3);
+        const std::string name = "BM_Minute/mode:" + std::to_string(mode) + "/iterations:1";
+        if (double ms = reporter.Named(name); ms > 0)
+            std::printf("game_frame: 60 s headless run, %s: %.2f s\n", modes[mode], ms / 1e3);
     }
     benchmark::Shutdown();
     return 0;

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "engine/assets/ProjectSettings.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
@@ -63,8 +64,6 @@ const Vector3 kWheels[4] = {
 constexpr float kMaxAngularSpeed = 7.0f;  // the engine's default
 constexpr float kFriction = 0.6f;         // the engine's default material
 
-double g_engineUs = 0;
-double g_bulletUs = 0;
 struct EndState {
     double speed = 0, overlaps = 0;
 };
@@ -342,21 +341,6 @@ void BM_BulletStep(benchmark::State& state) {
     g_bulletEnd = {state.counters["speed"], state.counters["overlaps"]};
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Aggregate || r.aggregate_name != "median")
-                continue;
-            if (r.benchmark_name().find("EngineStep") != std::string::npos)
-                g_engineUs = r.GetAdjustedRealTime();
-            if (r.benchmark_name().find("BulletStep") != std::string::npos)
-                g_bulletUs = r.GetAdjustedRealTime();
-        }
-    }
-};
-
 }  // namespace
 
 // The same 1,000 steps from the same start in every repetition, so that both
@@ -380,13 +364,15 @@ int main(int argc, char** argv) {
     args.insert(args.begin() + 1, interleave.data());
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
+    bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (g_bulletUs > 0) {
+    const double engineUs = reporter.Containing("EngineStep", "median");
+    const double bulletUs = reporter.Containing("BulletStep", "median");
+    if (bulletUs > 0) {
         std::printf(
             "physics step of 64 cars: engine %.1f us; direct Bullet %.1f us; ratio %.2fx "
             "(goal: at most 1.15x)\n",
-            g_engineUs, g_bulletUs, g_engineUs / g_bulletUs);
+            engineUs, bulletUs, engineUs / bulletUs);
         std::printf(
             "same work: car speed at the end %.3f (engine) and %.3f m/s (Bullet); trigger "
             "overlaps per step %.2f and %.2f\n",

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <string>
 
+#include "BenchSupport.h"
 #include "engine/app/Window.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
@@ -29,8 +30,6 @@ namespace {
 constexpr int kCubes = 500;
 constexpr int kUiQuads = 80;
 constexpr int kUiTexts = 20;
-double g_fullMs = 0;
-double g_emptyMs = 0;
 
 void BuildCamera() {
     auto* camera = engine::SceneObject::Create("Camera")->AddComponent<engine::Camera>();
@@ -96,20 +95,6 @@ void BM_EmptyFrame(benchmark::State& state) {
     RunFrames(state);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            double ms = r.GetAdjustedRealTime() / 1e6;
-            if (r.benchmark_name().find("FullFrame") != std::string::npos)
-                g_fullMs = ms;
-            if (r.benchmark_name().find("EmptyFrame") != std::string::npos)
-                g_emptyMs = ms;
-        }
-    }
-};
-
 }  // namespace
 
 BENCHMARK(BM_FullFrame)->Unit(benchmark::kNanosecond);
@@ -125,13 +110,15 @@ int main(int argc, char** argv) {
         std::printf("render_frame: no offscreen GL context; nothing to measure\n");
         return 0;
     }
-    RatioReporter reporter;
+    bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (g_fullMs > 0 && g_emptyMs > 0) {
+    const double fullMs = reporter.Containing("FullFrame") / 1e6;
+    const double emptyMs = reporter.Containing("EmptyFrame") / 1e6;
+    if (fullMs > 0 && emptyMs > 0) {
         std::printf(
             "frame with %d cubes and %d UI elements: %.3f ms; empty frame: %.3f ms; "
             "ratio %.2f\n",
-            kCubes, kUiQuads + kUiTexts, g_fullMs, g_emptyMs, g_fullMs / g_emptyMs);
+            kCubes, kUiQuads + kUiTexts, fullMs, emptyMs, fullMs / emptyMs);
     }
     window.Close();
     benchmark::Shutdown();

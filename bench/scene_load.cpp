@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "BenchSupport.h"
 #include "engine/assets/Json.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/SceneFile.h"
@@ -132,11 +133,6 @@ std::filesystem::path SceneFile() {
     return file;
 }
 
-double g_parseMs = 0;
-double g_loadMs = 0;
-double g_teardown0Ms = 0;
-double g_teardown1Ms = 0;
-
 void BM_ParseJsonOnly(benchmark::State& state) {
     const std::string& text = SceneText();
     for (auto _ : state) {
@@ -147,18 +143,26 @@ void BM_ParseJsonOnly(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
+// Reads and builds the scene file as one load; false, with the benchmark
+// stopped on the reason, when it cannot be read.
+bool LoadScene(engine::FileSceneSource& source, benchmark::State& state) {
+    std::string error;
+    if (!source.Prepare(error)) {
+        state.SkipWithError(error.c_str());
+        return false;
+    }
+    engine::Lifecycle::BeginLoad();
+    source.Build();
+    engine::Lifecycle::EndLoad();
+    return true;
+}
+
 void BM_LoadSceneFile(benchmark::State& state) {
     engine::TestWorld world;
     engine::FileSceneSource source(SceneFile().string());
     for (auto _ : state) {
-        std::string error;
-        if (!source.Prepare(error)) {
-            state.SkipWithError(error.c_str());
+        if (!LoadScene(source, state))
             break;
-        }
-        engine::Lifecycle::BeginLoad();
-        source.Build();
-        engine::Lifecycle::EndLoad();
         state.PauseTiming();
         if (engine::Lifecycle::LiveObjectCount() != kObjects) {
             state.SkipWithError("the scene did not load whole");
@@ -178,37 +182,13 @@ void BM_TeardownAfterFrames(benchmark::State& state) {
     const int frames = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        std::string error;
-        if (!source.Prepare(error)) {
-            state.SkipWithError(error.c_str());
+        if (!LoadScene(source, state))
             break;
-        }
-        engine::Lifecycle::BeginLoad();
-        source.Build();
-        engine::Lifecycle::EndLoad();
         world.Step(frames);
         state.ResumeTiming();
         engine::TestWorld::NewApplicationRun();
     }
 }
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            double ms = r.GetAdjustedRealTime();
-            if (r.benchmark_name().find("ParseJsonOnly") != std::string::npos)
-                g_parseMs = ms;
-            if (r.benchmark_name().find("LoadSceneFile") != std::string::npos)
-                g_loadMs = ms;
-            if (r.benchmark_name().find("TeardownAfterFrames/0") != std::string::npos)
-                g_teardown0Ms = ms;
-            if (r.benchmark_name().find("TeardownAfterFrames/1") != std::string::npos)
-                g_teardown1Ms = ms;
-        }
-    }
-};
 
 }  // namespace
 
@@ -218,19 +198,23 @@ BENCHMARK(BM_TeardownAfterFrames)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (g_parseMs > 0 && g_loadMs > 0) {
+    const double parseMs = reporter.Containing("ParseJsonOnly");
+    const double loadMs = reporter.Containing("LoadSceneFile");
+    const double teardown0Ms = reporter.Containing("TeardownAfterFrames/0");
+    const double teardown1Ms = reporter.Containing("TeardownAfterFrames/1");
+    if (parseMs > 0 && loadMs > 0) {
         std::printf(
             "scene of %d objects x 3 components (%zu bytes): load %.2f ms; JSON parse alone "
             "%.2f ms; ratio %.2fx (goal: at most 3x)\n",
-            kObjects, SceneText().size(), g_loadMs, g_parseMs, g_loadMs / g_parseMs);
+            kObjects, SceneText().size(), loadMs, parseMs, loadMs / parseMs);
     }
-    if (g_teardown0Ms > 0 && g_teardown1Ms > 0) {
+    if (teardown0Ms > 0 && teardown1Ms > 0) {
         std::printf(
             "teardown of %d objects: %.2f ms after no frame, %.2f ms after one; ratio %.2fx "
             "(goal: about 1x)\n",
-            kObjects, g_teardown0Ms, g_teardown1Ms, g_teardown0Ms / g_teardown1Ms);
+            kObjects, teardown0Ms, teardown1Ms, teardown0Ms / teardown1Ms);
     }
     std::error_code ec;
     std::filesystem::remove(SceneFile(), ec);

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "driving/vehicle/Vehicle.h"
 #include "driving/vehicle/VehicleFlags.h"
 #include "driving/vehicle/VehicleSettings.h"
@@ -50,7 +51,6 @@ struct Split {
     long steps = 0;
 };
 Split g_split;
-double g_rayUsPerCar = 0;
 
 void UseLayerPlan() {
     engine::ProjectSettings p;
@@ -168,17 +168,6 @@ void BM_WheelRays(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-class SplitReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.benchmark_name().find("WheelRays") != std::string::npos)
-                g_rayUsPerCar = r.GetAdjustedRealTime() / kCars;  // reported in us
-        }
-    }
-};
-
 }  // namespace
 
 BENCHMARK(BM_VehicleStep)->Unit(benchmark::kMicrosecond);
@@ -186,8 +175,9 @@ BENCHMARK(BM_WheelRays)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    SplitReporter reporter;
+    bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double rayUsPerCar = reporter.Containing("WheelRays") / kCars;  // reported in us
     if (g_split.steps > 0) {
         double perCarStep = 1e6 / (double(g_split.steps) * kCars);
         double vehicleUs = g_split.vehicleSeconds * perCarStep;
@@ -196,7 +186,7 @@ int main(int argc, char** argv) {
         std::printf(
             "vehicle_step: %d cars, %.2f us per car per step (goal: at most 4): vehicle code "
             "%.2f us, physics engine step %.2f us; the wheel rays alone %.2f us\n",
-            kCars, totalUs, vehicleUs, engineUs, g_rayUsPerCar);
+            kCars, totalUs, vehicleUs, engineUs, rayUsPerCar);
     }
     benchmark::Shutdown();
     return 0;
