@@ -5,8 +5,10 @@
 // three-digit level and a large wallet. A text fits when its laid-out block
 // is no wider and no taller than its rectangle and no word is wider than the
 // rectangle (a word broken across lines reads as two); the screens' boxes
-// also stay on the screen. In the start scene, with consent given, no
-// button of an end screen lies under the advertisement banner's strip.
+// also stay on the screen, and no two buttons under one parent overlap. The
+// privacy settings pop-up's two pages are checked the same way. In the start
+// scene, with consent given, no button of an end screen lies under the
+// advertisement banner's strip.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,18 +16,21 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "SceneFlowSupport.h"
 #include "engine/input/Screen.h"
 #include "engine/scene/Lifecycle.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/TestWorld.h"
+#include "engine/scene/Transform.h"
 #include "engine/storage/KeyValueStore.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextLayout.h"
 #include "game_flow/game/Game.h"
+#include "game_flow/privacy/PrivacyManager.h"
 #include "publisher_sdk/ads/BannerInsert.h"
 #include "publisher_sdk/bootstrap/ZestoSavekeep.h"
 
@@ -33,6 +38,18 @@ namespace flows {
 namespace {
 
 using GameFramework::Game;
+
+engine::Rect WorldRect(const engine::RectTransform& rect) {
+    const auto corners = rect.GetWorldCorners();
+    float xMin = corners[0].x, xMax = corners[0].x, yMin = corners[0].y, yMax = corners[0].y;
+    for (engine::Vector3 c : corners) {
+        xMin = std::min(xMin, c.x);
+        xMax = std::max(xMax, c.x);
+        yMin = std::min(yMin, c.y);
+        yMax = std::max(yMax, c.y);
+    }
+    return engine::Rect::MinMaxRect(xMin, yMin, xMax, yMax);
+}
 
 struct ScreenSize {
     int width, height;
@@ -51,12 +68,44 @@ protected:
         ASSERT_TRUE(LoadGameScene(scene));
     }
 
+    // Stores the answer of a player who accepted everything, so the start
+    // scene shows no consent pop-up.
+    static void GiveConsent() {
+        using publisher_sdk::ZestoSavekeep;
+        for (std::string_view key : {ZestoSavekeep::AdsEnabled, ZestoSavekeep::AnalyticsEnabled,
+                                     ZestoSavekeep::AgeEnabled, ZestoSavekeep::HasBeenWelcomed})
+            ZestoSavekeep::SetBool(key, true);
+    }
+
     // Checks every drawn text each frame for `seconds`.
     void CheckFor(double seconds, const std::string& when) {
         const int frames = static_cast<int>(seconds * 60);
         for (int i = 0; i <= frames; ++i) {
             CheckDrawnTexts(when);
+            CheckButtonsApart(when);
             world.Step();
+        }
+    }
+
+    // Two buttons side by side under one parent never overlap: a tap on one
+    // would land on the other.
+    void CheckButtonsApart(const std::string& when) {
+        std::vector<engine::Selectable*> buttons;
+        for (engine::Selectable* b : engine::FindObjectsOfType<engine::Selectable>())
+            if (b->isActiveAndEnabled() && b->sceneObject().GetComponent<engine::RectTransform>())
+                buttons.push_back(b);
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            for (std::size_t j = i + 1; j < buttons.size(); ++j) {
+                engine::SceneObject& a = buttons[i]->sceneObject();
+                engine::SceneObject& b = buttons[j]->sceneObject();
+                if (a.transform().parent() != b.transform().parent())
+                    continue;
+                const engine::Rect ra = WorldRect(*a.GetComponent<engine::RectTransform>());
+                const engine::Rect rb = WorldRect(*b.GetComponent<engine::RectTransform>());
+                const bool overlap = ra.xMin() < rb.xMax() - 0.5f && rb.xMin() < ra.xMax() - 0.5f &&
+                                     ra.yMin() < rb.yMax() - 0.5f && rb.yMin() < ra.yMax() - 0.5f;
+                EXPECT_FALSE(overlap) << when << ": " << a.Path() << " overlaps " << b.Path();
+            }
         }
     }
 
@@ -99,20 +148,6 @@ protected:
     }
 };
 
-float Bottom(const engine::RectTransform& rect) {
-    float bottom = std::numeric_limits<float>::max();
-    for (engine::Vector3 corner : rect.GetWorldCorners())
-        bottom = std::min(bottom, corner.y);
-    return bottom;
-}
-
-float Top(const engine::RectTransform& rect) {
-    float top = std::numeric_limits<float>::lowest();
-    for (engine::Vector3 corner : rect.GetWorldCorners())
-        top = std::max(top, corner.y);
-    return top;
-}
-
 // The banner's strip (and the backdrop behind it) covers the bottom of the
 // screen while it shows: every button on the end screens must sit above it.
 // Collects the buttons found under it, with the screen they were seen on.
@@ -122,14 +157,15 @@ void FindButtonsUnderTheBanner(const std::string& when, std::set<std::string>& u
     if (!insert || !insert->UiInsert || !insert->UiInsert->sceneObject().activeInHierarchy())
         return;
     bannerSeen = true;
-    const float bannerTop = Top(*insert->UiInsert);
+    const float bannerTop = WorldRect(*insert->UiInsert).yMax();
     for (engine::Selectable* button : engine::FindObjectsOfType<engine::Selectable>()) {
         const std::string path = button->sceneObject().Path();
         if (!button->isActiveAndEnabled() || path.find("Canvas/Screens/") == std::string::npos)
             continue;
         const auto* rect = button->sceneObject().GetComponent<engine::RectTransform>();
-        if (rect && Bottom(*rect) < bannerTop - 0.5f)
-            under.insert(when + ": " + path + " (bottom " + std::to_string(Bottom(*rect)) +
+        const float bottom = rect ? WorldRect(*rect).yMin() : bannerTop;
+        if (bottom < bannerTop - 0.5f)
+            under.insert(when + ": " + path + " (bottom " + std::to_string(bottom) +
                          ", banner top " + std::to_string(bannerTop) + ")");
     }
 }
@@ -157,10 +193,7 @@ TEST_P(ScreenFit, TheEndScreensFit) {
 TEST_P(ScreenFit, TheEndScreensKeepTheirButtonsAboveTheBanner) {
     // A run of the start scene after the player accepted everything.
     auto startARun = [&] {
-        using publisher_sdk::ZestoSavekeep;
-        for (std::string_view key : {ZestoSavekeep::AdsEnabled, ZestoSavekeep::AnalyticsEnabled,
-                                     ZestoSavekeep::AgeEnabled, ZestoSavekeep::HasBeenWelcomed})
-            ZestoSavekeep::SetBool(key, true);
+        GiveConsent();
         Load("main");
         world.Step(2);
         Game::Instance()->GameStart();
@@ -184,6 +217,20 @@ TEST_P(ScreenFit, TheEndScreensKeepTheirButtonsAboveTheBanner) {
     EXPECT_TRUE(bannerSeen) << "the banner showed";
     for (const std::string& button : under)
         ADD_FAILURE() << button << " is under the banner";
+}
+
+TEST_P(ScreenFit, ThePrivacySettingsFit) {
+    GiveConsent();
+    Load("main");
+    world.Step(2);
+    ASSERT_NE(UniPrivacy::PrivacyManager::Instance(), nullptr);
+    UniPrivacy::PrivacyManager::Instance()->ShowPrivacySettings();
+    CheckFor(1.0, "privacy settings");
+    engine::SceneObject* manage = engine::FindObjectByName("ManageData");
+    ASSERT_NE(manage, nullptr);
+    manage->GetComponent<engine::Button>()->onClick.Raise();
+    CheckFor(1.0, "my data");
+    EXPECT_TRUE(seen.contains(manage->Path() + "/Label|Manage my data"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ScreenFit,
