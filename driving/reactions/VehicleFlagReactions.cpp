@@ -34,6 +34,23 @@ Vehicle_DrivingEnabled* DrivingFlag(const engine::Ref<Vehicle>& vehicle) {
 
 }  // namespace
 
+// --- The flag activators ---
+
+void detail::FlagActivator::OnEnable() {
+    if (Flag flag = FindFlag(); flag.changed) {
+        subscription_.Set(flag.component, *flag.changed, this, [this](bool) {
+            if (UniActivation::Activator* a = activator.Get())
+                a->SetSelectedIndex(SelectedIndex());
+        });
+    }
+    if (UniActivation::Activator* a = activator.Get())
+        a->SetFirstActiveState(SelectedIndex());
+}
+
+void detail::FlagActivator::OnDisable() {
+    subscription_.Reset();
+}
+
 // --- Vehicle_EnablePhysics ---
 
 void Vehicle_EnablePhysics::OnEnable() {
@@ -48,22 +65,9 @@ int Vehicle_PhysicsEnabledActivator::SelectedIndex() const {
     return flag && flag->PhysicsEnabled() ? 1 : 0;
 }
 
-void Vehicle_PhysicsEnabledActivator::OnEnable() {
-    if (Vehicle_PhysicsEnabled* flag = PhysicsFlag(vehicle)) {
-        subscription_.Set(flag, flag->onPhysicsEnabledChange, this,
-                          [this](bool on) { OnPhysicsEnabledChange(on); });
-    }
-    if (UniActivation::Activator* a = activator.Get())
-        a->SetFirstActiveState(SelectedIndex());
-}
-
-void Vehicle_PhysicsEnabledActivator::OnDisable() {
-    subscription_.Reset();
-}
-
-void Vehicle_PhysicsEnabledActivator::OnPhysicsEnabledChange(bool) {
-    if (UniActivation::Activator* a = activator.Get())
-        a->SetSelectedIndex(SelectedIndex());
+detail::FlagActivator::Flag Vehicle_PhysicsEnabledActivator::FindFlag() const {
+    Vehicle_PhysicsEnabled* flag = PhysicsFlag(vehicle);
+    return {flag, flag ? &flag->onPhysicsEnabledChange : nullptr};
 }
 
 // --- Vehicle_EnableBodyOnPhysicsEnabled ---
@@ -102,22 +106,9 @@ int Vehicle_DrivingEnabledActivator::SelectedIndex() const {
     return v && !v->DrivingDisabled() ? 1 : 0;
 }
 
-void Vehicle_DrivingEnabledActivator::OnEnable() {
-    if (Vehicle_DrivingEnabled* flag = DrivingFlag(vehicle)) {
-        subscription_.Set(flag, flag->onDrivingEnabledChange, this,
-                          [this](bool on) { OnDrivingEnabledChange(on); });
-    }
-    if (UniActivation::Activator* a = activator.Get())
-        a->SetFirstActiveState(SelectedIndex());
-}
-
-void Vehicle_DrivingEnabledActivator::OnDisable() {
-    subscription_.Reset();
-}
-
-void Vehicle_DrivingEnabledActivator::OnDrivingEnabledChange(bool) {
-    if (UniActivation::Activator* a = activator.Get())
-        a->SetSelectedIndex(SelectedIndex());
+detail::FlagActivator::Flag Vehicle_DrivingEnabledActivator::FindFlag() const {
+    Vehicle_DrivingEnabled* flag = DrivingFlag(vehicle);
+    return {flag, flag ? &flag->onDrivingEnabledChange : nullptr};
 }
 
 // --- Vehicle_EnableDrivingForMainVehicleOnly ---

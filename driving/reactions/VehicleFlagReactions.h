@@ -30,6 +30,44 @@ class VehicleManager;
 class Vehicle_DrivingEnabled;
 class Vehicle_PhysicsEnabled;
 
+namespace detail {
+
+// An activator showing one of the car's flags: SelectedIndex() set instantly
+// on enable, and with the activator's transitions on each change of the flag.
+class FlagActivator : public engine::Behaviour {
+public:
+    engine::Ref<Vehicle> vehicle;
+    engine::Ref<UniActivation::Activator> activator;
+
+    template <class V>
+    void Fields(V& v) {
+        engine::Behaviour::Fields(v);
+        v("vehicle", vehicle);
+        v("activator", activator);
+    }
+
+    // 1 while the flag is on, else 0.
+    virtual int SelectedIndex() const = 0;
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+protected:
+    struct Flag {
+        const engine::Object* component = nullptr;
+        engine::Event<bool>* changed = nullptr;
+    };
+
+    FlagActivator() = default;
+    // The car's flag and its change event; empty without one.
+    virtual Flag FindFlag() const = 0;
+
+private:
+    engine::Subscription subscription_;
+};
+
+}  // namespace detail
+
 class Vehicle_EnablePhysics : public engine::Behaviour {
 public:
     static constexpr int kExecutionOrder = -3000;
@@ -47,28 +85,14 @@ public:
     void OnEnable() override;
 };
 
-class Vehicle_PhysicsEnabledActivator : public engine::Behaviour {
+class Vehicle_PhysicsEnabledActivator : public detail::FlagActivator {
 public:
     static constexpr int kExecutionOrder = -2000;
 
-    engine::Ref<Vehicle> vehicle;
-    engine::Ref<UniActivation::Activator> activator;
+    int SelectedIndex() const override;
 
-    template <class V>
-    void Fields(V& v) {
-        engine::Behaviour::Fields(v);
-        v("vehicle", vehicle);
-        v("activator", activator);
-    }
-
-    int SelectedIndex() const;
-
-    void OnEnable() override;
-    void OnDisable() override;
-
-private:
-    void OnPhysicsEnabledChange(bool enabled);
-    engine::Subscription subscription_;
+protected:
+    Flag FindFlag() const override;
 };
 
 class Vehicle_EnableBodyOnPhysicsEnabled : public engine::Behaviour {
@@ -94,26 +118,12 @@ private:
     engine::Subscription subscription_;
 };
 
-class Vehicle_DrivingEnabledActivator : public engine::Behaviour {
+class Vehicle_DrivingEnabledActivator : public detail::FlagActivator {
 public:
-    engine::Ref<Vehicle> vehicle;
-    engine::Ref<UniActivation::Activator> activator;
+    int SelectedIndex() const override;
 
-    template <class V>
-    void Fields(V& v) {
-        engine::Behaviour::Fields(v);
-        v("vehicle", vehicle);
-        v("activator", activator);
-    }
-
-    int SelectedIndex() const;
-
-    void OnEnable() override;
-    void OnDisable() override;
-
-private:
-    void OnDrivingEnabledChange(bool enabled);
-    engine::Subscription subscription_;
+protected:
+    Flag FindFlag() const override;
 };
 
 class Vehicle_EnableDrivingForMainVehicleOnly : public engine::Behaviour {
