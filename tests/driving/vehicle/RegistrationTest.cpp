@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../../support/FieldOrder.h"
 #include "DrivingTestSupport.h"
 #include "engine/scene/TypeRegistry.h"
 
@@ -87,40 +88,11 @@ TEST(DrivingRegistrationTest, TheProjectHasTheLayersTheCarUses) {
     }
 }
 
-struct Names : engine::FieldVisitor {
-    std::vector<std::string> names;
-    void Visit(std::string_view name, const engine::FieldRef&) override {
-        names.emplace_back(name);
-    }
-};
-
 TEST(DrivingRegistrationTest, EveryDrivingTypesFieldsStartWithItsBasesFields) {
     engine::TestWorld world;
-    int checked = 0;
-    for (const engine::TypeInfo* type : engine::TypeRegistry::All()) {
-        if (type->name().rfind("driving::", 0) != 0)
-            continue;
-        std::unique_ptr<engine::Object> instance;
-        if (type->IsAsset()) {
-            instance = type->CreateAsset();
-        } else {
-            instance = type->Create();
-        }
-        if (!instance)
-            continue;  // abstract: its concrete subclasses are checked
-        Names own;
-        type->VisitFields(*instance, own);
-        for (const engine::TypeInfo* base = type->base(); base; base = base->base()) {
-            Names inherited;
-            base->VisitFields(*instance, inherited);
-            ASSERT_LE(inherited.names.size(), own.names.size()) << type->name();
-            for (std::size_t i = 0; i < inherited.names.size(); ++i) {
-                EXPECT_EQ(own.names[i], inherited.names[i]) << type->name();
-            }
-        }
-        ++checked;
-    }
-    EXPECT_GE(checked, 30);
+    testsupport::FieldOrderChecked checked;
+    ASSERT_NO_FATAL_FAILURE(testsupport::CheckFieldsStartWithBases("driving::", checked));
+    EXPECT_GE(checked.types, 30);
 }
 
 }  // namespace

@@ -3,44 +3,19 @@
 #include <cmath>
 #include <limits>
 
+#include "../../support/FieldOrder.h"
 #include "AssetTestSupport.h"
 #include "engine/scene/TypeRegistry.h"
 
 namespace engine::testing::assets {
 namespace {
 
-struct Names : FieldVisitor {
-    std::vector<std::string> names;
-    void Visit(std::string_view name, const FieldRef&) override { names.emplace_back(name); }
-};
-
 // Every registered type whose registered base lists fields: the base's field
 // names come first, in order, in the type's own list.
 TEST(AuthoredFieldsRegistryTest, EveryTypesFieldsStartWithItsBasesFields) {
-    int checked = 0;
-    for (const TypeInfo* type : TypeRegistry::All()) {
-        std::unique_ptr<Object> instance;
-        if (type->IsAsset()) {
-            instance = type->CreateAsset();
-        } else {
-            instance = type->Create();
-        }
-        if (!instance)
-            continue;  // abstract: its concrete subclasses are checked
-        Names own;
-        type->VisitFields(*instance, own);
-        for (const TypeInfo* base = type->base(); base; base = base->base()) {
-            Names inherited;
-            base->VisitFields(*instance, inherited);
-            ASSERT_LE(inherited.names.size(), own.names.size()) << type->name();
-            for (std::size_t i = 0; i < inherited.names.size(); ++i) {
-                EXPECT_EQ(own.names[i], inherited.names[i])
-                    << type->name() << " does not start with the fields of " << base->name();
-            }
-            ++checked;
-        }
-    }
-    EXPECT_GT(checked, 0);
+    testsupport::FieldOrderChecked checked;
+    ASSERT_NO_FATAL_FAILURE(testsupport::CheckFieldsStartWithBases("", checked));
+    EXPECT_GT(checked.bases, 0);
 }
 
 TEST(AuthoredFieldsRegistryTest, ComponentsAndAssetsAreSeparateNameSpaces) {
