@@ -56,11 +56,7 @@ protected:
     ZestoPrivacyManager* manager = nullptr;
 
     void SetUp() override {
-        game.Write("ZestoSDKSettings.asset.json",
-                   testing::SettingsAsset(R"("appConfigFileName": "Config")"));
-        game.Write("Config.xml",
-                   "<Settings><Infos><PrivacyPolicyLink>https://example.com/policy"
-                   "</PrivacyPolicyLink></Infos></Settings>");
+        game.WriteAppConfig("<PrivacyPolicyLink>https://example.com/policy</PrivacyPolicyLink>");
         game.Write("ZestoBasePrivacyDatas.asset.json",
                    R"({"type": "publisher_sdk::ZestoPrivacyLinkTable",
                        "fields": {"links": ["https://a1.example.com", "https://a2.example.com"]}})");

@@ -32,10 +32,7 @@ protected:
     ZestoRatingManager* rating = nullptr;
 
     void SetUp() override {
-        game.Write("ZestoSDKSettings.asset.json",
-                   testing::SettingsAsset(R"("appConfigFileName": "Config")"));
-        game.Write("Config.xml",
-                   "<Settings><Infos><BundleID>com.example.get away</BundleID></Infos></Settings>");
+        game.WriteAppConfig("<BundleID>com.example.get away</BundleID>");
         ZestoSDKSettings::Instance().LoadAppConfig();
         for (auto key : {ZestoSavekeep::AnalyticsEnabled, ZestoSavekeep::AgeEnabled})
             ZestoSavekeep::SetBool(key, true);

@@ -13,6 +13,11 @@
 
 namespace publisher_sdk::testing {
 
+// A settings asset with the given fields (a JSON object's body).
+inline std::string SettingsAsset(const std::string& fields) {
+    return R"({"type": "publisher_sdk::ZestoSDKSettings", "fields": {)" + fields + "}}";
+}
+
 class TempGame {
 public:
     TempGame() {
@@ -35,15 +40,16 @@ public:
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary) << text;
     }
+    // A settings asset that names the XML configuration "Config", and that
+    // configuration with `infos` inside its Infos element.
+    void WriteAppConfig(const std::string& infos) const {
+        Write("ZestoSDKSettings.asset.json", SettingsAsset(R"("appConfigFileName": "Config")"));
+        Write("Config.xml", "<Settings><Infos>" + infos + "</Infos></Settings>");
+    }
     const std::filesystem::path& root() const { return root_; }
 
 private:
     std::filesystem::path root_;
 };
-
-// A settings asset with the given fields (a JSON object's body).
-inline std::string SettingsAsset(const std::string& fields) {
-    return R"({"type": "publisher_sdk::ZestoSDKSettings", "fields": {)" + fields + "}}";
-}
 
 }  // namespace publisher_sdk::testing
