@@ -33,6 +33,13 @@ protected:
             m.maxHapticTimeCoverage = maxCoverage;
         });
     }
+    // The same in a new run, after half a second without feedback.
+    HapticFeedbackManager* QuietManagerWithHeavy(float duration, float maxCoverage = 0.5f) {
+        engine::TestWorld::NewApplicationRun();
+        HapticFeedbackManager* m = MakeManagerWithHeavy(duration, maxCoverage);
+        world.Step(30);
+        return m;
+    }
 };
 
 TEST_F(HapticFeedbackManagerTest, RunsFirstAmongLateWorkAndNamesItsTypes) {
@@ -201,9 +208,7 @@ TEST_F(HapticFeedbackManagerTest, AfterAQuietSpellAShortFeedbackFreesTheSlotEarl
     // With the defaults the first frame takes 0.25 s off the slot.
     for (float duration : {0.2f, 0.3f}) {
         SCOPED_TRACE(duration);
-        engine::TestWorld::NewApplicationRun();
-        HapticFeedbackManager* m = MakeManagerWithHeavy(duration);
-        world.Step(30);
+        HapticFeedbackManager* m = QuietManagerWithHeavy(duration);
         Trigger(T::Heavy);
         world.Step();
         EXPECT_EQ(m->FeedbackInProgress(), duration > 0.25f);
@@ -233,9 +238,7 @@ TEST_F(HapticFeedbackManagerTest, OnceHapticsAreBusyAFeedbackHoldsItsFullDuratio
 TEST_F(HapticFeedbackManagerTest, AtTimeScaleZeroTheSlotIsKeptUntilTimeRunsAgain) {
     for (float duration : {0.2f, 0.3f}) {
         SCOPED_TRACE(duration);
-        engine::TestWorld::NewApplicationRun();
-        HapticFeedbackManager* m = MakeManagerWithHeavy(duration);
-        world.Step(30);
+        HapticFeedbackManager* m = QuietManagerWithHeavy(duration);
         engine::Time::SetTimeScale(0);
         Trigger(T::Heavy);
         world.Step(5);
@@ -271,9 +274,7 @@ TEST_F(HapticFeedbackManagerTest, TheSlotFreesWhateverTheMaximumCoverage) {
     }
     // A maximum of 0 never dilates: the full duration, after a quiet spell
     // too.
-    engine::TestWorld::NewApplicationRun();
-    HapticFeedbackManager* m = MakeManagerWithHeavy(0.2f, 0.0f);
-    world.Step(30);
+    HapticFeedbackManager* m = QuietManagerWithHeavy(0.2f, 0.0f);
     Trigger(T::Heavy);
     world.Step(11);
     EXPECT_TRUE(m->FeedbackInProgress());

@@ -14,17 +14,25 @@ namespace {
 
 using engine::Vector3;
 
-class VehicleMovementTest : public DrivingTest {};
-
-TEST_F(VehicleMovementTest, TheModifierFollowsTheCarsStateFirstMatchFirst) {
+class VehicleMovementTest : public DrivingTest {
+protected:
     Vehicle* onGround = nullptr;
     Vehicle* inAir = nullptr;
-    BuildScene(
-        [&] {
-            onGround = SpawnCar({0, RestHeight(), 0});
-            inAir = SpawnCar({50, 30, 0}, 0, false);
-        },
-        /*startGame=*/false);
+
+    // A car at rest on the ground and one 30 m up beside it; the game not
+    // started.
+    void BuildGroundedAndAirborne() {
+        BuildScene(
+            [&] {
+                onGround = SpawnCar({0, RestHeight(), 0});
+                inAir = SpawnCar({50, 30, 0}, 0, false);
+            },
+            /*startGame=*/false);
+    }
+};
+
+TEST_F(VehicleMovementTest, TheModifierFollowsTheCarsStateFirstMatchFirst) {
+    BuildGroundedAndAirborne();
     const VehicleSettings& s = *onGround->settings;
     VehicleMovementPropertiesModifier stun;
     stun.accelerationMultiplicator = 0.1f;
@@ -85,14 +93,7 @@ TEST_F(VehicleMovementTest, TheModifierFollowsTheCarsStateFirstMatchFirst) {
 }
 
 TEST_F(VehicleMovementTest, OnTheBackNeedsBodyContactWithoutGroundAndLastsTheThreshold) {
-    Vehicle* onGround = nullptr;
-    Vehicle* inAir = nullptr;
-    BuildScene(
-        [&] {
-            onGround = SpawnCar({0, RestHeight(), 0});
-            inAir = SpawnCar({50, 30, 0}, 0, false);
-        },
-        false);
+    BuildGroundedAndAirborne();
     onGround->groundMovementCollider->collidersInContact.push_back(ground);
     EXPECT_FALSE(onGround->movement->OnTheBack()) << "a grounded car is never on its back";
     Vehicle_Movement& m = *inAir->movement;

@@ -245,14 +245,8 @@ TEST_F(EventSystemTest, UpGoesToThePressedElementAndClickNeedsTheReleaseOverIt) 
         UiJournal().clear();
         world.Load([&] {
             Canvas* canvas = MakeCanvas();
-            MakeGraphic<Image>("A", *canvas, {100, 100, 100, 100})
-                ->sceneObject()
-                .AddComponent<PointerProbe>()
-                ->label = "A";
-            MakeGraphic<Image>("B", *canvas, {300, 100, 100, 100})
-                ->sceneObject()
-                .AddComponent<PointerProbe>()
-                ->label = "B";
+            MakeProbedImage("A", *canvas, {100, 100, 100, 100}, "A");
+            MakeProbedImage("B", *canvas, {300, 100, 100, 100}, "B");
         });
         Finger(TouchEvent::Kind::Down, c.path.front());
         world.Step();
@@ -271,14 +265,8 @@ TEST_F(EventSystemTest, EnterAndExitFollowTheHoveredChain) {
         Canvas* canvas = MakeCanvas();
         Image* panel = MakeGraphic<Image>("Panel", *canvas, {100, 100, 300, 100});
         panel->sceneObject().AddComponent<PointerProbe>()->label = "panel";
-        MakeGraphic<Image>("Left", *panel, {0, 0, 100, 100})
-            ->sceneObject()
-            .AddComponent<PointerProbe>()
-            ->label = "left";
-        MakeGraphic<Image>("Right", *panel, {200, 0, 100, 100})
-            ->sceneObject()
-            .AddComponent<PointerProbe>()
-            ->label = "right";
+        MakeProbedImage("Left", *panel, {0, 0, 100, 100}, "left");
+        MakeProbedImage("Right", *panel, {200, 0, 100, 100}, "right");
     });
     Finger(TouchEvent::Kind::Down, {150, 150});
     world.Step();
@@ -341,17 +329,13 @@ TEST_F(EventSystemTest, EventDataCarriesPointerIdPositionAndCamera) {
     Camera* camera = nullptr;
     world.Load([&] {
         Canvas* canvas = MakeCanvas("Overlay", 1);
-        overlay = MakeGraphic<Image>("Overlay", *canvas, {0, 0, 100, 100})
-                      ->sceneObject()
-                      .AddComponent<PointerProbe>();
+        overlay = MakeProbedImage("Overlay", *canvas, {0, 0, 100, 100});
         SceneObject* eye = SceneObject::Create("Eye");
         camera = eye->AddComponent<Camera>();
         Canvas* seenCanvas = MakeCanvas("Seen");
         seenCanvas->renderMode = Canvas::RenderMode::ScreenSpaceCamera;
         seenCanvas->worldCamera = camera;
-        seen = MakeGraphic<Image>("Seen", *seenCanvas, {200, 400, 100, 100})
-                   ->sceneObject()
-                   .AddComponent<PointerProbe>();
+        seen = MakeProbedImage("Seen", *seenCanvas, {200, 400, 100, 100});
     });
     Tap(world, {50, 60});
     ASSERT_EQ(overlay->received.size(), 5u);
@@ -408,10 +392,7 @@ TEST_F(EventSystemTest, EachTouchAndTheMouseAreSeparatePointers) {
 TEST_F(EventSystemTest, CanceledTouchGetsUpButNoClick) {
     world.Load([&] {
         Canvas* canvas = MakeCanvas();
-        MakeGraphic<Image>("A", *canvas, {100, 100, 100, 100})
-            ->sceneObject()
-            .AddComponent<PointerProbe>()
-            ->label = "A";
+        MakeProbedImage("A", *canvas, {100, 100, 100, 100}, "A");
     });
     Finger(TouchEvent::Kind::Down, {150, 150});
     world.Step();
@@ -424,10 +405,7 @@ TEST_F(EventSystemTest, EventsAreDeliveredBeforeTheUpdatePass) {
     PointerProbe* probe = nullptr;
     world.Load([&] {
         Canvas* canvas = MakeCanvas();
-        probe = MakeGraphic<Image>("A", *canvas, {100, 100, 100, 100})
-                    ->sceneObject()
-                    .AddComponent<PointerProbe>();
-        probe->label = "A";
+        probe = MakeProbedImage("A", *canvas, {100, 100, 100, 100}, "A");
     });
     world.Step();
     probe->noteUpdates = true;
@@ -440,10 +418,7 @@ TEST_F(EventSystemTest, DestroyedPressedElementGetsNothingMore) {
     PointerProbe* probe = nullptr;
     world.Load([&] {
         Canvas* canvas = MakeCanvas();
-        probe = MakeGraphic<Image>("A", *canvas, {100, 100, 100, 100})
-                    ->sceneObject()
-                    .AddComponent<PointerProbe>();
-        probe->label = "A";
+        probe = MakeProbedImage("A", *canvas, {100, 100, 100, 100}, "A");
     });
     Finger(TouchEvent::Kind::Down, {150, 150});
     world.Step();

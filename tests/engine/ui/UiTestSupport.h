@@ -88,6 +88,15 @@ inline Button* MakeButton(const std::string& name, Component& parent, Rect r) {
     return MakeGraphic<Image>(name, parent, r)->sceneObject().AddComponent<Button>();
 }
 
+// An image that notes its pointer events as `label`.
+inline PointerProbe* MakeProbedImage(const std::string& name, Component& parent, Rect r,
+                                     const std::string& label = "") {
+    PointerProbe* probe =
+        MakeGraphic<Image>(name, parent, r)->sceneObject().AddComponent<PointerProbe>();
+    probe->label = label;
+    return probe;
+}
+
 inline void Finger(TouchEvent::Kind kind, Vector2 position, std::int64_t source = 1) {
     Input::Push(TouchEvent{kind, 0, source, position});
 }
