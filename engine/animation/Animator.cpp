@@ -958,7 +958,7 @@ void Animator::Play(std::string_view stateName, float normalizedTime) {
     impl_->pendingTime = std::isfinite(normalizedTime) ? normalizedTime : 0.0;
 }
 
-void Animator::Update(double deltaTime) {
+void Animator::Evaluate(double deltaTime) {
     AnimatorAccess::Evaluate(*this, deltaTime * speed);
 }
 

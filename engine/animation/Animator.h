@@ -8,9 +8,9 @@
 // for the next frame). The step is `deltaTime x speed`, or
 // `unscaledDeltaTime x speed` in the unscaled mode; at time scale 0 a scaled
 // animator is still evaluated with a step of 0 (no advance, but triggers and
-// conditions are still looked at). Update(dt) runs the same evaluation at once
+// conditions are still looked at). Evaluate(dt) runs the same evaluation at once
 // (the step is `dt x speed`); it works on a disabled animator but does
-// nothing on an object that is not active in hierarchy. Update(0) applies the
+// nothing on an object that is not active in hierarchy. Evaluate(0) applies the
 // current pose at once.
 //
 // One evaluation, in this order:
@@ -61,7 +61,7 @@
 // callback destroys the animator (DestroyImmediate; a Destroy takes effect at
 // the end of the frame and changes nothing here), disables it or
 // deactivates its object so that its playback resets, the rest of the
-// evaluation is skipped. A callback may call Update; the nested evaluation
+// evaluation is skipped. A callback may call Evaluate; the nested evaluation
 // runs at once (its own enters and exits included, but no OnStateUpdate) and
 // the outer one then goes on from what it left. A step that is not a finite
 // number counts as 0.
@@ -165,7 +165,7 @@ public:
     // the first evaluation) from `normalizedTime` at the next evaluation.
     void Play(std::string_view stateName, float normalizedTime = 0.0f);
     // Evaluates at once with a step of `deltaTime x speed` seconds.
-    void Update(double deltaTime);
+    void Evaluate(double deltaTime);
 
     bool HasState(std::string_view stateName) const;
     // A controller is set and the animator has been evaluated on an active

@@ -61,7 +61,7 @@ void ForceAnimatorUpdateOnEnable::Awake() {
 
 void ForceAnimatorUpdateOnEnable::OnEnable() {
     if (engine::Animator* a = animator_.Get())
-        a->Update(0.0);
+        a->Evaluate(0.0);
 }
 
 void SetAnimatorParameter_Float_OnEnable::OnEnable() {
@@ -94,7 +94,7 @@ void StateMachineBehaviour_DeactivateAnimator::OnStateEnter(engine::Animator& an
         return;
     if (forceUpdateBeforeDeactivation) {
         forceUpdate = true;
-        animator.Update(0.0);
+        animator.Evaluate(0.0);
         forceUpdate = false;
     }
     animator.SetEnabled(false);

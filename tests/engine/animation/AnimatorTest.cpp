@@ -85,7 +85,7 @@ class DisableOnEnter : public StateMachineBehaviour {
 public:
     void OnStateEnter(Animator& a, const AnimatorStateInfo&) override {
         Journal().push_back("enter");
-        a.Update(0);
+        a.Evaluate(0);
         a.SetEnabled(false);
     }
 };
@@ -219,7 +219,7 @@ TEST_F(AnimatorTest, ConditionsOfEveryParameterTypeDecideTheTransition) {
         Animator* a = Make(TwoStates(std::string(R"({"from": "A", "to": "B", "conditions": [)") +
                                      c.condition + "]}"));
         c.set(*a);
-        a->Update(0);
+        a->Evaluate(0);
         EXPECT_EQ(a->currentStateName(), std::string_view(c.moves ? "B" : "A"));
         EXPECT_FLOAT_EQ(probe->value, c.moves ? 10.0f : 0.0f);
         DestroyImmediate(&a->sceneObject());
@@ -235,23 +235,23 @@ TEST_F(AnimatorTest, TriggersAreConsumedOnlyByTheTransitionThatFires) {
                         {"from": "C", "to": "A", "conditions": [{"parameter": "go"}]}]})");
     a->SetTrigger("go");
     EXPECT_TRUE(a->GetBool("go"));
-    a->Update(0);
+    a->Evaluate(0);
     EXPECT_EQ(a->currentStateName(), "B");
     EXPECT_FALSE(a->GetBool("go")) << "consumed by A -> B";
 
     // Set while no transition of B tests it: it waits, and is consumed by C -> A.
     a->SetTrigger("go");
-    a->Update(1.0);  // B reaches its exit time
-    a->Update(0);
+    a->Evaluate(1.0);  // B reaches its exit time
+    a->Evaluate(0);
     EXPECT_EQ(a->currentStateName(), "C");
     EXPECT_TRUE(a->GetBool("go"));
-    a->Update(0);
+    a->Evaluate(0);
     EXPECT_EQ(a->currentStateName(), "A");
     EXPECT_FALSE(a->GetBool("go"));
 
     a->SetTrigger("go");
     a->ResetTrigger("go");
-    a->Update(0);
+    a->Evaluate(0);
     EXPECT_EQ(a->currentStateName(), "A");
 }
 
@@ -263,20 +263,20 @@ TEST_F(AnimatorTest, ExitTimesAndAnyStateTransitions) {
                         {"from": "Loop", "to": "Once", "exitTime": 0.5,
                          "conditions": [{"parameter": "stop"}]},
                         {"from": "*", "to": "Stopped", "conditions": [{"parameter": "stop"}]}]})");
-    a->Update(0.5);
-    a->Update(0);
+    a->Evaluate(0.5);
+    a->Evaluate(0);
     EXPECT_EQ(a->currentStateName(), "Once");
-    a->Update(0.25);  // reaches 0.75; tested at the next evaluation
+    a->Evaluate(0.25);  // reaches 0.75; tested at the next evaluation
     EXPECT_EQ(a->currentStateName(), "Once");
-    a->Update(0);
+    a->Evaluate(0);
     EXPECT_EQ(a->currentStateName(), "Loop");
 
     // The any-state transition comes first and goes anywhere but to itself.
     a->SetTrigger("stop");
-    a->Update(0);
+    a->Evaluate(0);
     EXPECT_EQ(a->currentStateName(), "Stopped");
     a->SetTrigger("stop");
-    a->Update(0);
+    a->Evaluate(0);
     EXPECT_EQ(a->currentStateName(), "Stopped");
     EXPECT_TRUE(a->GetBool("stop")) << "not consumed: nothing fired";
 }
@@ -286,14 +286,14 @@ TEST_F(AnimatorTest, LoopingExitTimeHoldsOncePerLoop) {
         "states": [{"name": "Loop", "clip": "anim/loop"}, {"name": "Next"}],
         "transitions": [{"from": "Loop", "to": "Next", "exitTime": 0.5,
                          "conditions": [{"parameter": "on"}]}]})");
-    a->Update(0.6);
-    a->Update(0);  // passed 0.5 without the bool
+    a->Evaluate(0.6);
+    a->Evaluate(0);  // passed 0.5 without the bool
     a->SetBool("on", true);
-    a->Update(0.3);  // 0.9: not at an exit time of this loop
-    a->Update(0);
+    a->Evaluate(0.3);  // 0.9: not at an exit time of this loop
+    a->Evaluate(0);
     EXPECT_EQ(a->currentStateName(), "Loop");
-    a->Update(0.7);  // 1.6: passed 1.5
-    a->Update(0);
+    a->Evaluate(0.7);  // 1.6: passed 1.5
+    a->Evaluate(0);
     EXPECT_EQ(a->currentStateName(), "Next");
 }
 
@@ -302,14 +302,14 @@ TEST_F(AnimatorTest, TransitionsBlendBothClipsLinearly) {
         "states": [{"name": "A", "clip": "anim/zero"}, {"name": "B", "clip": "anim/ten"}],
         "transitions": [{"from": "A", "to": "B", "duration": 0.5,
                          "conditions": [{"parameter": "go"}]}]})");
-    a->Update(0);
+    a->Evaluate(0);
     a->SetTrigger("go");
-    a->Update(0.25);
+    a->Evaluate(0.25);
     EXPECT_TRUE(a->IsInTransition());
     EXPECT_EQ(a->currentStateName(), "A");
     EXPECT_EQ(a->GetNextStateInfo().name, "B");
     EXPECT_NEAR(probe->value, 5.0f, 1e-4);
-    a->Update(0.25);
+    a->Evaluate(0.25);
     EXPECT_FALSE(a->IsInTransition());
     EXPECT_EQ(a->currentStateName(), "B");
     EXPECT_FLOAT_EQ(probe->value, 10.0f);
@@ -323,13 +323,13 @@ TEST_F(AnimatorTest, PlayDropsARunningTransitionAndReentersTheState) {
                    {"name": "B", "clip": "anim/ten", "behaviours": [{"type": "RecordingBehaviour"}]}],
         "transitions": [{"from": "A", "to": "B", "duration": 1,
                          "conditions": [{"parameter": "go"}]}]})");
-    a->Update(0);
+    a->Evaluate(0);
     a->SetTrigger("go");
-    a->Update(0.5);
+    a->Evaluate(0.5);
     TakeJournal();
     a->Play("A", 0.25f);
     EXPECT_TRUE(a->IsInTransition()) << "Play takes effect at the next evaluation";
-    a->Update(0);
+    a->Evaluate(0);
     EXPECT_FALSE(a->IsInTransition());
     EXPECT_EQ(a->currentStateName(), "A");
     EXPECT_FLOAT_EQ(a->normalizedTime(), 0.25f);
@@ -343,42 +343,42 @@ TEST_F(AnimatorTest, BehavioursRunExitThenEnterThenUpdate) {
                                                   "fields": {"tag": "!"}}]},
                    {"name": "B", "behaviours": [{"type": "RecordingBehaviour"}]}],
         "transitions": [{"from": "A", "to": "B", "conditions": [{"parameter": "go"}]}]})");
-    a->Update(0);
-    a->Update(0.1);
+    a->Evaluate(0);
+    a->Evaluate(0.1);
     a->SetTrigger("go");
-    a->Update(0.1);
-    a->Update(0.1);
+    a->Evaluate(0.1);
+    a->Evaluate(0.1);
     EXPECT_EQ(TakeJournal(), (Lines{"enter A!", "update A", "exit A", "enter B", "update B"}));
 }
 
 TEST_F(AnimatorTest, LoopingEventsFireOncePerCrossingAndOnceEachForAWholeLoopStep) {
     Animator* a = Make(R"({"states": [{"name": "L", "clip": "anim/loop"}]})");
-    a->Update(0);  // entry: the event at 0
+    a->Evaluate(0);  // entry: the event at 0
     EXPECT_EQ(TakeJournal(), (Lines{"a"}));
-    a->Update(0.5);
+    a->Evaluate(0.5);
     EXPECT_EQ(TakeJournal(), (Lines{"b"}));
-    a->Update(0.6);  // 1.1: the end and the next start, in that order
+    a->Evaluate(0.6);  // 1.1: the end and the next start, in that order
     EXPECT_EQ(TakeJournal(), (Lines{"c", "a"}));
-    a->Update(3.0);  // 4.1: three loops and more, each event once, in crossing order
+    a->Evaluate(3.0);  // 4.1: three loops and more, each event once, in crossing order
     EXPECT_EQ(TakeJournal(), (Lines{"b", "c", "a"}));
     EXPECT_NEAR(a->normalizedTime(), 4.1f, 1e-5) << "normalized time is not wrapped";
 }
 
 TEST_F(AnimatorTest, ClampedEventsAtStartAndEndFireOncePerPlay) {
     Animator* a = Make(R"({"states": [{"name": "R", "clip": "anim/ramp"}]})");
-    a->Update(0);
+    a->Evaluate(0);
     EXPECT_EQ(TakeJournal(), (Lines{"start"}));
-    EXPECT_FLOAT_EQ(probe->value, 0.0f) << "Update(0) applies the first pose at once";
+    EXPECT_FLOAT_EQ(probe->value, 0.0f) << "Evaluate(0) applies the first pose at once";
     for (int i = 0; i < 60; ++i)
-        a->Update(1.0 / 60.0);
+        a->Evaluate(1.0 / 60.0);
     EXPECT_EQ(TakeJournal(), (Lines{"end"})) << "reached at 60 x 1/60";
     EXPECT_NEAR(probe->value, 1.0f, 1e-5);
-    a->Update(1.0);
+    a->Evaluate(1.0);
     EXPECT_TRUE(TakeJournal().empty()) << "staying at the end fires nothing more";
     EXPECT_NEAR(a->normalizedTime(), 2.0f, 1e-5);
     EXPECT_NEAR(probe->value, 1.0f, 1e-5) << "the last pose holds";
     a->Play("R", 0);
-    a->Update(0);
+    a->Evaluate(0);
     EXPECT_EQ(TakeJournal(), (Lines{"start"}));
 }
 
@@ -387,9 +387,9 @@ TEST_F(AnimatorTest, NegativeSpeedPlaysBackwardsWithEventsInReverse) {
         "states": [{"name": "R", "clip": "anim/rev", "speedParameter": "speed"}]})");
     a->SetFloat("speed", -1);
     a->Play("R", 1);
-    a->Update(0);
+    a->Evaluate(0);
     EXPECT_FLOAT_EQ(a->currentStateSpeedMultiplier(), -1.0f);
-    a->Update(1.0);
+    a->Evaluate(1.0);
     EXPECT_EQ(TakeJournal(), (Lines{"y", "n3", "x"}));
     EXPECT_NEAR(a->normalizedTime(), 0.0f, 1e-6);
 }
@@ -449,7 +449,7 @@ TEST_F(AnimatorTest, DisablingRestartsUnlessStateIsKeptAndInactiveObjectsStandSt
         float t = a->normalizedTime();
         a->sceneObject().SetActive(false);
         world.Step(10);
-        a->Update(1.0);
+        a->Evaluate(1.0);
         a->sceneObject().SetActive(true);
         if (keep) {
             EXPECT_FLOAT_EQ(a->normalizedTime(), t);
@@ -499,26 +499,26 @@ TEST_F(AnimatorTest, BindingsDriveFieldsTransformsAndActivityOfChildren) {
     LogCapture log;
     Animator* a = Make(R"({"states": [{"name": "S", "clip": "anim/all"}]})", &o);
     SceneObject* child = SceneObject::Create("Child", &o->transform());
-    a->Update(0);
-    a->Update(0.4);
+    a->Evaluate(0);
+    a->Evaluate(0.4);
     EXPECT_EQ(probe->count, 2) << "1.6 rounds to 2";
     EXPECT_FALSE(probe->flag);
     EXPECT_NEAR(probe->color.a, 0.6f, 1e-5);
     EXPECT_NEAR(child->transform().localPosition().y, 0.8f, 1e-5);
     EXPECT_NEAR(child->transform().localScale().x, 1.8f, 1e-5);
     EXPECT_TRUE(child->activeSelf());
-    a->Update(0.2);
+    a->Evaluate(0.2);
     EXPECT_TRUE(probe->flag);
     EXPECT_FALSE(child->activeSelf());
     EXPECT_EQ(log.Count(LogLevel::Warning, "resolves to nothing"), 2u);
-    a->Update(0.1);
+    a->Evaluate(0.1);
     EXPECT_EQ(log.Count(LogLevel::Warning, "resolves to nothing"), 2u) << "once per binding";
 }
 
 TEST_F(AnimatorTest, UnknownNamesWarnOncePerAnimatorAndChangeNothing) {
     Animator* a =
         Make(TwoStates(R"({"from": "A", "to": "B", "conditions": [{"parameter": "go"}]})"));
-    a->Update(0);
+    a->Evaluate(0);
     LogCapture log;
     a->SetTrigger("nope");
     a->SetTrigger("nope");
@@ -527,7 +527,7 @@ TEST_F(AnimatorTest, UnknownNamesWarnOncePerAnimatorAndChangeNothing) {
     a->Play("Nowhere", 0);
     a->Play("Nowhere", 0);
     EXPECT_EQ(a->GetInteger("nope"), 0);
-    a->Update(0);
+    a->Evaluate(0);
     EXPECT_EQ(a->currentStateName(), "A");
     EXPECT_EQ(log.Count(LogLevel::Warning, "\"nope\" does not exist"), 1u);
     EXPECT_EQ(log.Count(LogLevel::Warning, "\"go\" is not a float"), 1u);
@@ -539,12 +539,12 @@ TEST_F(AnimatorTest, UnknownNamesWarnOncePerAnimatorAndChangeNothing) {
 TEST_F(AnimatorTest, InitializedOnlyOnceEvaluatedWithAController) {
     SceneObject* o = SceneObject::Create("Anim");
     Animator* a = o->AddComponent<Animator>();
-    a->Update(0);
+    a->Evaluate(0);
     EXPECT_FALSE(a->isInitialized());
     EXPECT_EQ(a->currentStateName(), "");
     a->controller = Controller(R"({"states": [{"name": "S"}]})");
     EXPECT_FALSE(a->isInitialized());
-    a->Update(0);
+    a->Evaluate(0);
     EXPECT_TRUE(a->isInitialized());
     EXPECT_EQ(a->currentStateName(), "S");
     EXPECT_FLOAT_EQ(a->currentStateLength(), 1.0f) << "an empty state runs on a one-second clock";

@@ -142,18 +142,18 @@ TEST_F(AnimatorUtilitiesTest, StateBehavioursSelectDeactivateAndDestroy) {
     world.Step();
 
     animator->Play("Select");
-    animator->Update(0);
+    animator->Evaluate(0);
     EXPECT_EQ(activator->SelectedIndex(), 2);
     engine::SendMessage(*o, "SelectActivatorIndex", 1);
     EXPECT_EQ(activator->SelectedIndex(), 1) << "callable by name, as animation events do";
 
     animator->Play("Off");
-    animator->Update(0);
+    animator->Evaluate(0);
     EXPECT_FALSE(animator->enabled()) << "disabled after its forced evaluation";
     animator->SetEnabled(true);
 
     animator->Play("Gone");
-    animator->Update(0);
+    animator->Evaluate(0);
     EXPECT_NE(root.Get(), nullptr) << "destroyed at the end of the frame";
     world.Step();
     EXPECT_EQ(root.Get(), nullptr);
