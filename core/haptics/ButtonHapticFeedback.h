@@ -10,6 +10,8 @@
 // every change of the toggle sets (and saves) the choice.
 #pragma once
 
+#include <utility>
+
 #include "core/haptics/HapticFeedbackManager.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Event.h"
@@ -17,7 +19,43 @@
 
 namespace core {
 
-class ButtonHapticFeedback : public engine::Behaviour {
+namespace detail {
+
+// The control on the component's own object, bound when created and unbound
+// when destroyed: `Changed` is the control's event the feedback follows.
+template <class Control, auto Changed>
+class ControlHapticFeedback : public engine::Behaviour {
+public:
+    Control* button() const { return button_.Get(); }
+
+    void OnDestroy() override {
+        if (Control* c = button_.Get())
+            (c->*Changed).Unsubscribe(token_);
+        token_ = {};
+    }
+
+protected:
+    ControlHapticFeedback() = default;
+
+    // Keeps `control` (which may be null) and subscribes fn to its event.
+    template <class F>
+    void Bind(Control* control, F&& fn) {
+        button_ = control;
+        if (control)
+            token_ = (control->*Changed).Subscribe(this, std::forward<F>(fn));
+    }
+
+private:
+    engine::Ref<Control> button_;
+    engine::EventToken token_;
+};
+
+using ButtonFeedback = ControlHapticFeedback<engine::Button, &engine::Button::onClick>;
+using ToggleFeedback = ControlHapticFeedback<engine::Toggle, &engine::Toggle::onValueChanged>;
+
+}  // namespace detail
+
+class ButtonHapticFeedback : public detail::ButtonFeedback {
 public:
     EHapticFeedbackType feedbackType = EHapticFeedbackType::SelectionChange;
 
@@ -27,17 +65,10 @@ public:
         v("feedbackType", feedbackType);
     }
 
-    engine::Button* button() const { return button_.Get(); }
-
     void Awake() override;
-    void OnDestroy() override;
-
-private:
-    engine::Ref<engine::Button> button_;
-    engine::EventToken token_;
 };
 
-class ToggleButtonHapticFeedback : public engine::Behaviour {
+class ToggleButtonHapticFeedback : public detail::ToggleFeedback {
 public:
     EHapticFeedbackType feedbackTypeOn = EHapticFeedbackType::SelectionChange;
     EHapticFeedbackType feedbackTypeOff = EHapticFeedbackType::SelectionChange;
@@ -49,31 +80,17 @@ public:
         v("feedbackTypeOff", feedbackTypeOff);
     }
 
-    engine::Toggle* button() const { return button_.Get(); }
-
     void Awake() override;
-    void OnDestroy() override;
-
-private:
-    engine::Ref<engine::Toggle> button_;
-    engine::EventToken token_;
 };
 
-class ToggleEnableHapticFeedbackButton : public engine::Behaviour {
+class ToggleEnableHapticFeedbackButton : public detail::ToggleFeedback {
 public:
     template <class V>
     void Fields(V& v) {
         engine::Behaviour::Fields(v);
     }
 
-    engine::Toggle* button() const { return button_.Get(); }
-
     void Awake() override;
-    void OnDestroy() override;
-
-private:
-    engine::Ref<engine::Toggle> button_;
-    engine::EventToken token_;
 };
 
 }  // namespace core
