@@ -33,6 +33,16 @@ protected:
             m.maxHapticTimeCoverage = maxCoverage;
         });
     }
+    // A Heavy of 0.2 s triggered now, undilated: in progress for its 12
+    // frames, over by the second frame after.
+    void ExpectAHeavyHoldsItsFullDuration(HapticFeedbackManager& m) {
+        Trigger(T::Heavy);
+        world.Step(11);
+        EXPECT_TRUE(m.FeedbackInProgress());
+        EXPECT_FLOAT_EQ(m.debug_hapticTimeDilatation, 1.0f);
+        world.Step(2);
+        EXPECT_FALSE(m.FeedbackInProgress());
+    }
     // The same in a new run, after half a second without feedback.
     HapticFeedbackManager* QuietManagerWithHeavy(float duration, float maxCoverage = 0.5f) {
         engine::TestWorld::NewApplicationRun();
@@ -224,12 +234,7 @@ TEST_F(HapticFeedbackManagerTest, OnceHapticsAreBusyAFeedbackHoldsItsFullDuratio
     world.Step(20);
     ASSERT_FALSE(m->FeedbackInProgress());
     ASSERT_GE(m->HapticTimeCoverage(), 0.5f);
-    Trigger(T::Heavy);
-    world.Step(11);
-    EXPECT_TRUE(m->FeedbackInProgress());
-    EXPECT_FLOAT_EQ(m->debug_hapticTimeDilatation, 1.0f);
-    world.Step(2);
-    EXPECT_FALSE(m->FeedbackInProgress());
+    ExpectAHeavyHoldsItsFullDuration(*m);
     // Quiet again: the coverage falls.
     world.StepSeconds(2);
     EXPECT_FLOAT_EQ(m->HapticTimeCoverage(), 0.0f);
@@ -275,12 +280,7 @@ TEST_F(HapticFeedbackManagerTest, TheSlotFreesWhateverTheMaximumCoverage) {
     // A maximum of 0 never dilates: the full duration, after a quiet spell
     // too.
     HapticFeedbackManager* m = QuietManagerWithHeavy(0.2f, 0.0f);
-    Trigger(T::Heavy);
-    world.Step(11);
-    EXPECT_TRUE(m->FeedbackInProgress());
-    EXPECT_FLOAT_EQ(m->debug_hapticTimeDilatation, 1.0f);
-    world.Step(2);
-    EXPECT_FALSE(m->FeedbackInProgress());
+    ExpectAHeavyHoldsItsFullDuration(*m);
 }
 
 }  // namespace
