@@ -46,16 +46,6 @@ bool IsType(const FieldRef& f) {
     return *f.ops->type == typeid(T);
 }
 
-bool ReadFloat(const Json& v, float& out) {
-    if (!v.is_number())
-        return false;
-    double d = v.get<double>();
-    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
-        return false;
-    out = static_cast<float>(d);
-    return true;
-}
-
 // Reads an integer written as a JSON integer or an integral number.
 bool ReadInt64(const Json& v, int64_t& out) {
     if (v.is_number_unsigned()) {

@@ -4,7 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -25,6 +27,18 @@ Json ParseAuthoredJson(std::string_view text, std::string& error);
 
 // Reads a whole file; false when it cannot be read.
 bool ReadTextFile(const std::string& path, std::string& out);
+
+// A JSON number as a float; false for anything else, a non-finite number or
+// one beyond the float range.
+inline bool ReadFloat(const Json& v, float& out) {
+    if (!v.is_number())
+        return false;
+    double d = v.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
+        return false;
+    out = static_cast<float>(d);
+    return true;
+}
 
 // "a number", "a string", ... for messages.
 std::string_view JsonKindName(const Json& value);

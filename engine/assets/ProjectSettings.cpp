@@ -3,9 +3,6 @@
 // settings.
 #include "engine/assets/ProjectSettings.h"
 
-#include <cmath>
-#include <limits>
-
 #include "engine/assets/Json.h"
 #include "engine/base/Log.h"
 #include "engine/math/NumberFormat.h"
@@ -14,6 +11,7 @@ namespace engine {
 namespace {
 
 using detail::Json;
+using detail::ReadFloat;
 
 ProjectSettings& CurrentSettings() {
     static ProjectSettings settings;
@@ -23,16 +21,6 @@ ProjectSettings& CurrentSettings() {
 void Warn(std::string_view file, std::string_view key, std::string_view problem) {
     Log::Warning("Project settings : " + std::string(problem) + " | file = " + std::string(file) +
                  " | key = " + std::string(key));
-}
-
-bool ReadFloat(const Json& v, float& out) {
-    if (!v.is_number())
-        return false;
-    double d = v.get<double>();
-    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
-        return false;
-    out = static_cast<float>(d);
-    return true;
 }
 
 }  // namespace
