@@ -2,6 +2,7 @@
 #include "game_flow/money/MoneyManager.h"
 
 #include "engine/base/Log.h"
+#include "engine/math/SaturatingInt.h"
 #include "engine/scene/AppStatic.h"
 #include "engine/scene/Lifecycle.h"
 #include "engine/storage/KeyValueStore.h"
@@ -60,7 +61,9 @@ void MoneyManager::SetMoney(const std::string& moneyName, int value) {
 }
 
 void MoneyManager::AddMoney(const std::string& moneyName, int value) {
-    engine::KeyValueStore::Main().SetInt(GetMoneySaveKey(moneyName), GetMoney(moneyName) + value);
+    // A balance at either end of the int range (a damaged save) stays there.
+    engine::KeyValueStore::Main().SetInt(GetMoneySaveKey(moneyName),
+                                         engine::SaturatingAdd(GetMoney(moneyName), value));
     SaveMoneyOperation(moneyName, value, MoneyOperationType::Add);
     onMoneyChange().Raise(moneyName);
     onMoneyAdd().Raise(moneyName, value);

@@ -84,6 +84,7 @@ public:
     int GetMoney(const std::string& moneyName) const;
     void SetMoney(const std::string& moneyName, int value);
     // A negative value is added like any other (and still raises onMoneyAdd).
+    // The balance stops at the ends of the int range instead of wrapping.
     void AddMoney(const std::string& moneyName, int value);
     // Spends `value`. Not enough money fails without change unless
     // useAllIfNotEnough, which spends the whole balance instead; spending

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "engine/math/SaturatingInt.h"
 #include "engine/scene/AppStatic.h"
 #include "engine/scene/Lifecycle.h"
 #include "engine/scene/SceneObject.h"
@@ -178,7 +179,7 @@ void ZestoAdsManager::NotifyBannerRequest() {
 
 void ZestoAdsManager::NotifyBannerStart(const EventProperties& properties) {
     isBannerFailed = false;
-    ZestoSnapshot::SetTotalBanner(ZestoSnapshot::TotalBanner() + 1);
+    ZestoSnapshot::SetTotalBanner(engine::SaturatingAdd(ZestoSnapshot::TotalBanner(), 1));
     AddRevenue(properties);
     Track("banner_fetch", {{"success", true}, {"error", "none"}});
     Track("banner_start", properties);
@@ -282,7 +283,8 @@ void ZestoAdsManager::NotifyInterstitialLoadingFailure(const std::string& error)
 }
 
 void ZestoAdsManager::NotifyInterstitialStart(const EventProperties& properties) {
-    ZestoSnapshot::SetTotalInterstitial(ZestoSnapshot::TotalInterstitial() + 1);
+    ZestoSnapshot::SetTotalInterstitial(
+        engine::SaturatingAdd(ZestoSnapshot::TotalInterstitial(), 1));
     AddRevenue(properties);
     TrackMonetization(ZestoMonetizationEventType::InterstitialStart, properties);
 }
@@ -361,7 +363,7 @@ void ZestoAdsManager::NotifyRewardedLoadingFailure(const std::string& error) {
 }
 
 void ZestoAdsManager::NotifyRewardedStart(const EventProperties& properties) {
-    ZestoSnapshot::SetTotalRewarded(ZestoSnapshot::TotalRewarded() + 1);
+    ZestoSnapshot::SetTotalRewarded(engine::SaturatingAdd(ZestoSnapshot::TotalRewarded(), 1));
     AddRevenue(properties);
     TrackMonetization(ZestoMonetizationEventType::RewardedStart, properties);
 }

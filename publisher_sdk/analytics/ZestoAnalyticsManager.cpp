@@ -3,6 +3,7 @@
 
 #include <charconv>
 
+#include "engine/math/SaturatingInt.h"
 #include "engine/scene/AppStatic.h"
 #include "engine/scene/Lifecycle.h"
 #include "engine/time/Time.h"
@@ -118,7 +119,7 @@ void ZestoAnalyticsManager::CreateBackends() {
 }
 
 void ZestoAnalyticsManager::StartSession() {
-    ZestoSnapshot::SetSessionCount(ZestoSnapshot::SessionCount() + 1);
+    ZestoSnapshot::SetSessionCount(engine::SaturatingAdd(ZestoSnapshot::SessionCount(), 1));
     if (ZestoSnapshot::FirstInstallAppVersion() == kUndefined)
         ZestoSnapshot::SetFirstInstallAppVersion(ZestoSnapshot::CurrentInstallAppVersion());
     if (ZestoSnapshot::FirstInstallZestoVersion() == kUndefined)
@@ -174,7 +175,7 @@ void ZestoAnalyticsManager::TrackAnalyticsEvent(const std::string& eventName,
         a->SendEvent(eventName, all);
     if (IEmulationBackend* e = emulation())
         e->SendEvent(eventName, all);
-    SetEventIndex(eventIndex() + 1);
+    SetEventIndex(engine::SaturatingAdd(eventIndex(), 1));
 }
 
 void ZestoAnalyticsManager::TrackUserEvent(const std::string& eventName,
@@ -197,11 +198,11 @@ void ZestoAnalyticsManager::TrackMonetizationEvent(ZestoMonetizationEventType ev
         if (IEmulationBackend* e = emulation())
             e->SendEvent(name, all);
     }
-    SetEventIndex(eventIndex() + 1);
+    SetEventIndex(engine::SaturatingAdd(eventIndex(), 1));
 }
 
 void ZestoAnalyticsManager::TrackGameStart(int level) {
-    ZestoSnapshot::SetGameCount(ZestoSnapshot::GameCount() + 1);
+    ZestoSnapshot::SetGameCount(engine::SaturatingAdd(ZestoSnapshot::GameCount(), 1));
     IsGameStarted = true;
     CurrentLevel = level;
     gameStartTime = engine::Time::fixedUnscaledTime();

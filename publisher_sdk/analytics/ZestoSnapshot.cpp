@@ -1,6 +1,7 @@
 // Snapshot of the persisted counters.
 #include "publisher_sdk/analytics/ZestoSnapshot.h"
 
+#include "engine/math/SaturatingInt.h"
 #include "engine/scene/Application.h"
 #include "publisher_sdk/analytics/ZestoAnalyticsManager.h"
 #include "publisher_sdk/bootstrap/ZestoSDKSettings.h"
@@ -106,9 +107,10 @@ EventProperties ZestoSnapshot::GetProperties(std::uint32_t flags) const {
 }
 
 EventProperties ZestoSnapshot::GetDifferentialProperties(const ZestoSnapshot& earlier) const {
-    return {{"game_banner", totalBanner - earlier.totalBanner},
-            {"game_interstitial", totalInterstitial - earlier.totalInterstitial},
-            {"game_rewarded", totalRewarded - earlier.totalRewarded}};
+    return {
+        {"game_banner", engine::SaturatingSub(totalBanner, earlier.totalBanner)},
+        {"game_interstitial", engine::SaturatingSub(totalInterstitial, earlier.totalInterstitial)},
+        {"game_rewarded", engine::SaturatingSub(totalRewarded, earlier.totalRewarded)}};
 }
 
 }  // namespace publisher_sdk

@@ -1,6 +1,8 @@
 // The persisted SDK counters: static accessors on the key store, and a copy
 // of them taken at one moment that turns into event properties (by flag)
-// or into the differences against an earlier copy.
+// or into the differences against an earlier copy. Callers count up with
+// saturating steps, so a counter saved at the top of the int range (edited
+// by hand, say) stays there rather than wrap.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/math/SaturatingInt.h"
 #include "engine/scene/AppStatic.h"
 #include "engine/scene/Lifecycle.h"
 #include "engine/time/Clock.h"
@@ -123,7 +124,8 @@ void ZestoRatingManager::TryToShowRateBox() {
         return;
     ZestoSDKLog::Verbose("ZestoRatingManager : TryToShowRateBox");
     Track("rating_tryShow");
-    ZestoSavekeep::SetInt(ZestoSavekeep::RatingCounter, opportunityCounter() + 1);
+    ZestoSavekeep::SetInt(ZestoSavekeep::RatingCounter,
+                          engine::SaturatingAdd(opportunityCounter(), 1));
     if (ConditionsAreMet())
         ShowRateBox();
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,32 @@ TEST_F(MoneyTest, AddRaisesTheChangeFirstSoCountersAreUpToDateWhenTheAddArrives)
                                                  "change Gem", "add Gem 3", "text 15",
                                                  "change Coin", "add Coin -20", "text -5"}));
     EXPECT_EQ(m->LastMoneyOperation(), (MoneyOperation{"Coin", MoneyOperationType::Add, -20}));
+}
+
+TEST_F(MoneyTest, ABalanceSavedAtAnEndOfTheIntRangeStaysThereOnAnAddTowardsIt) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    struct Case {
+        int saved, add, balance;
+    };
+    const Case cases[] = {
+        {kMax, 40, kMax},    {kMax - 10, 40, kMax},
+        {kMax, kMax, kMax},  {kMax, -1, kMax - 1},  // moving away from the end is exact
+        {kMin, -5, kMin},    {kMin + 2, -40, kMin},
+        {kMin, 1, kMin + 1}, {kMin, kMax, -1},
+    };
+    MoneyManager* m = NewManager();
+    Listen();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.saved) + " + " + std::to_string(c.add));
+        Store().SetInt("MoneyManager_Money_Coin", c.saved);
+        journal.clear();
+        m->AddMoney("Coin", c.add);
+        EXPECT_EQ(Store().GetInt("MoneyManager_Money_Coin"), c.balance);
+        // The add is reported as asked, whatever the balance could take.
+        EXPECT_EQ(journal,
+                  (std::vector<std::string>{"change Coin", "add Coin " + std::to_string(c.add)}));
+    }
 }
 
 TEST_F(MoneyTest, StartAmountsApplyOncePerInstallUnlessReinitializedAtEachCreation) {
