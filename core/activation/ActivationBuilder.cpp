@@ -13,7 +13,6 @@
 // instantiated under an inactive holder, so none of their components wakes.
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,16 +45,6 @@ bool HoldsBuiltData(const std::string& text) {
     return false;
 }
 
-bool ReadFile(const fs::path& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    out = text.str();
-    return true;
-}
-
 // The comment lines before the first object, kept as the file's header.
 std::string LeadingComment(const std::string& text) {
     std::string header;
@@ -67,20 +56,6 @@ std::string LeadingComment(const std::string& text) {
         header += line + "\n";
     }
     return header;
-}
-
-bool WriteFile(const fs::path& file, const std::string& text) {
-    // Through a temporary file, so a failed write leaves the file whole.
-    fs::path temporary = file;
-    temporary += ".tmp";
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    std::error_code ec;
-    if (out && (fs::rename(temporary, file, ec), !ec))
-        return true;
-    fs::remove(temporary, ec);
-    return false;
 }
 
 void BuildTree(engine::SceneObject& root) {
@@ -96,7 +71,7 @@ void BuildTree(engine::SceneObject& root) {
 bool BuildTemplate(const fs::path& resources, const fs::path& file) {
     const std::string shown = fs::relative(file, resources.parent_path()).generic_string();
     std::string before;
-    if (!ReadFile(file, before)) {
+    if (!engine::ReadBuilderFile(file, before)) {
         engine::Log::Error("ActivationBuilder : cannot read the template | file = " + shown);
         return false;
     }
@@ -148,7 +123,7 @@ bool BuildTemplate(const fs::path& resources, const fs::path& file) {
         return false;
     if (after == before)
         return true;
-    if (WriteFile(file, after))
+    if (engine::WriteBuilderFile(file, after))
         return true;
     engine::Log::Error("ActivationBuilder : cannot write the template | file = " + shown);
     return false;
@@ -161,7 +136,8 @@ bool BuildActivation(const fs::path& gameDir) {
     if (fs::is_directory(scenes, ec)) {
         for (const auto& entry : fs::directory_iterator(scenes)) {
             std::string text;
-            if (entry.is_regular_file() && ReadFile(entry.path(), text) && HoldsBuiltData(text)) {
+            if (entry.is_regular_file() && engine::ReadBuilderFile(entry.path(), text) &&
+                HoldsBuiltData(text)) {
                 engine::Log::Error(
                     "ActivationBuilder : keep sequences, instance lists and fillers in a "
                     "template of their own | file = scenes/" +

@@ -2,9 +2,11 @@
 #include "engine/assets/AuthoringBuilder.h"
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <ostream>
 
+#include "engine/assets/Json.h"
 #include "engine/assets/ProjectSettings.h"
 #include "engine/assets/Resources.h"
 #include "engine/base/Log.h"
@@ -24,6 +26,23 @@ constexpr const char* kUsage =
     "which rewrite the authored files they own under the game directory.\n";
 
 }  // namespace
+
+bool ReadBuilderFile(const std::filesystem::path& file, std::string& text) {
+    return detail::ReadTextFile(file.string(), text);
+}
+
+bool WriteBuilderFile(const std::filesystem::path& file, const std::string& text) {
+    std::filesystem::path temporary = file;
+    temporary += ".tmp";
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    std::error_code ec;
+    if (out && (std::filesystem::rename(temporary, file, ec), !ec))
+        return true;
+    std::filesystem::remove(temporary, ec);
+    return false;
+}
 
 bool AuthoringBuilders::Register(AuthoringBuilder builder) {
     if (builder.name.empty() || !builder.run) {

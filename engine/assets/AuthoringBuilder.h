@@ -36,6 +36,12 @@ public:
     static bool Unregister(std::string_view name);
 };
 
+// For builders: reads a whole file; false when it cannot be read.
+bool ReadBuilderFile(const std::filesystem::path& file, std::string& text);
+// For builders: replaces a whole file through a temporary one beside it, so a
+// failed write leaves the old file whole; false when it could not write.
+bool WriteBuilderFile(const std::filesystem::path& file, const std::string& text);
+
 // The `author` command: `author --list`, `author [--game-dir DIR] [NAME...]`
 // (no names: every builder, by name). Before running the builders it points
 // Resources at the game directory and loads its project settings. Returns

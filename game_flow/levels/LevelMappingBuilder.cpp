@@ -7,8 +7,6 @@
 // The template is instantiated under an inactive holder, so none of its
 // components wakes, and removed again before the builder returns.
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "engine/assets/AuthoredWriter.h"
@@ -38,16 +36,6 @@ std::string Where(const LevelManager& manager, const std::string& field) {
            " | field = " + manager.typeInfo().name() + ".levelIndicesMapping." + field;
 }
 
-bool ReadFile(const std::filesystem::path& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    out = text.str();
-    return true;
-}
-
 // Checks and builds one manager's mapping; false when it cannot be built.
 bool Build(LevelManager& manager) {
     LevelIndicesMapping& mapping = manager.levelIndicesMapping;
@@ -66,7 +54,7 @@ bool Build(LevelManager& manager) {
 bool BuildLevelMapping(const std::filesystem::path& gameDir) {
     const std::filesystem::path file = gameDir / kTemplateFile;
     std::string before;
-    if (!ReadFile(file, before)) {
+    if (!engine::ReadBuilderFile(file, before)) {
         engine::Log::Error(
             "LevelIndicesMapping : cannot read the level manager template | file = " +
             std::string(kTemplateFile));
@@ -97,18 +85,8 @@ bool BuildLevelMapping(const std::filesystem::path& gameDir) {
         return false;
     if (after == before)
         return true;
-    // Through a temporary file, so a failed write leaves the template whole.
-    std::filesystem::path temporary = file;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << after;
-        out.close();
-        std::error_code ec;
-        if (out && (std::filesystem::rename(temporary, file, ec), !ec))
-            return true;
-        std::filesystem::remove(temporary, ec);
-    }
+    if (engine::WriteBuilderFile(file, after))
+        return true;
     engine::Log::Error("LevelIndicesMapping : cannot write the level manager template | file = " +
                        std::string(kTemplateFile));
     return false;
