@@ -2,47 +2,22 @@
 // own object once, when created, to a virtual hook. Screen buttons of the
 // reward, continue, skip, shop and option screens derive from MenuButton.
 // They are distinct from the widget bases of the touch/UI library that
-// carry the same names.
+// carry the same names, and share their binding.
 #pragma once
 
-#include "engine/scene/Component.h"
-#include "engine/scene/Event.h"
 #include "engine/ui/Selectable.h"
+#include "input_ui/widgets/MenuButton.h"
 
 namespace GameFramework::SimpleGame {
 
-class MenuButton : public engine::Behaviour {
+class MenuButton : public UniUI::detail::MenuButtonBinding {
 public:
-    engine::Button* button() const { return button_.Get(); }
-
-    void Awake() override;
-    void OnDestroy() override;
-
-protected:
-    virtual void OnClick() {}
-    virtual void OnAwake() {}
-    virtual void OnAwakeEnd() {}
-
-private:
-    engine::Ref<engine::Button> button_;
-    engine::Subscription click_;
-    bool awaken_ = false;
+    engine::Button* button() const { return BoundButton(); }
 };
 
-class ToggleButton : public engine::Behaviour {
+class ToggleButton : public UniUI::detail::ToggleButtonBinding {
 public:
-    engine::Toggle* button() const { return button_.Get(); }
-
-    void Awake() override;
-    void OnDestroy() override;
-
-protected:
-    virtual void OnValueChange(bool /*value*/) {}
-    virtual void OnAwake() {}
-
-private:
-    engine::Ref<engine::Toggle> button_;
-    engine::Subscription change_;
+    engine::Toggle* button() const { return BoundToggle(); }
 };
 
 }  // namespace GameFramework::SimpleGame

@@ -8,7 +8,7 @@ ENGINE_REGISTER_COMPONENT(UniUI::ToggleButton, engine::Behaviour);
 
 namespace UniUI {
 
-void MenuButton::Awake() {
+void detail::MenuButtonBinding::Awake() {
     if (awaken_)
         return;
     awaken_ = true;
@@ -18,21 +18,21 @@ void MenuButton::Awake() {
     OnAwake();
 }
 
-void MenuButton::OnDestroy() {
+void detail::MenuButtonBinding::OnDestroy() {
     click_.Reset();
     if (awaken_)
         OnAwakeEnd();
 }
 
 // The game has no authoring view, so the toggle is always bound.
-void ToggleButton::Awake() {
+void detail::ToggleButtonBinding::Awake() {
     button_ = GetComponent<engine::Toggle>();
     if (engine::Toggle* t = button_.Get())
         change_.Set(t, t->onValueChanged, this, [this](bool v) { OnValueChange(v); });
     OnAwake();
 }
 
-void ToggleButton::OnDestroy() {
+void detail::ToggleButtonBinding::OnDestroy() {
     change_.Reset();
 }
 

@@ -11,18 +11,24 @@
 
 namespace UniUI {
 
-class MenuButton : public engine::Behaviour {
-public:
-    engine::Button* Button() const { return button_.Get(); }
-    bool awaken() const { return awaken_; }
+namespace detail {
 
+// The binding both families of screen buttons share (this library's and the
+// game framework's, which are distinct types with their own accessors).
+class MenuButtonBinding : public engine::Behaviour {
+public:
     void Awake() override;
     void OnDestroy() override;
 
 protected:
+    MenuButtonBinding() = default;
+
     virtual void OnClick() {}
     virtual void OnAwake() {}
     virtual void OnAwakeEnd() {}
+
+    engine::Button* BoundButton() const { return button_.Get(); }
+    bool Awaken() const { return awaken_; }
 
 private:
     engine::Ref<engine::Button> button_;
@@ -30,20 +36,35 @@ private:
     bool awaken_ = false;
 };
 
-class ToggleButton : public engine::Behaviour {
+class ToggleButtonBinding : public engine::Behaviour {
 public:
-    engine::Toggle* Button() const { return button_.Get(); }
-
     void Awake() override;
     void OnDestroy() override;
 
 protected:
+    ToggleButtonBinding() = default;
+
     virtual void OnValueChange(bool /*value*/) {}
     virtual void OnAwake() {}
+
+    engine::Toggle* BoundToggle() const { return button_.Get(); }
 
 private:
     engine::Ref<engine::Toggle> button_;
     engine::Subscription change_;
+};
+
+}  // namespace detail
+
+class MenuButton : public detail::MenuButtonBinding {
+public:
+    engine::Button* Button() const { return BoundButton(); }
+    bool awaken() const { return Awaken(); }
+};
+
+class ToggleButton : public detail::ToggleButtonBinding {
+public:
+    engine::Toggle* Button() const { return BoundToggle(); }
 };
 
 }  // namespace UniUI
