@@ -118,17 +118,27 @@ SceneObject* ExecuteHierarchy(SceneObject* from, EventTriggerType type, PointerE
     return target;
 }
 
+// Whether the visited graphic takes a ray at the screen point `point`.
+bool TakesRay(const CanvasUpdate::GraphicVisit& visit, Vector2 point) {
+    Graphic& g = visit.graphic;
+    if (!g.raycastTarget || !visit.group.blocksRaycasts)
+        return false;
+    if (visit.camera && !visit.camera->pixelRect().Contains(point))
+        return false;
+    RectTransform* rect = g.rectTransform();
+    return rect && RectTransformUtility::RectangleContainsScreenPoint(*rect, point, visit.camera);
+}
+
+RaycastResult HitOf(const CanvasUpdate::GraphicVisit& visit) {
+    Graphic& g = visit.graphic;
+    return {&g, &g.sceneObject(), &visit.canvas, visit.camera};
+}
+
 std::vector<RaycastResult> Raycast(Vector2 point) {
     std::vector<RaycastResult> hits;
     CanvasUpdate::ForEachGraphic([&](const CanvasUpdate::GraphicVisit& visit) {
-        Graphic& g = visit.graphic;
-        if (!g.raycastTarget || !visit.group.blocksRaycasts)
-            return;
-        if (visit.camera && !visit.camera->pixelRect().Contains(point))
-            return;
-        RectTransform* rect = g.rectTransform();
-        if (rect && RectTransformUtility::RectangleContainsScreenPoint(*rect, point, visit.camera))
-            hits.push_back({&g, &g.sceneObject(), &visit.canvas, visit.camera});
+        if (TakesRay(visit, point))
+            hits.push_back(HitOf(visit));
     });
     std::reverse(hits.begin(), hits.end());
     return hits;
@@ -138,14 +148,8 @@ std::vector<RaycastResult> Raycast(Vector2 point) {
 RaycastResult TopHit(Vector2 point) {
     RaycastResult top;
     CanvasUpdate::ForEachGraphic([&](const CanvasUpdate::GraphicVisit& visit) {
-        Graphic& g = visit.graphic;
-        if (!g.raycastTarget || !visit.group.blocksRaycasts)
-            return;
-        if (visit.camera && !visit.camera->pixelRect().Contains(point))
-            return;
-        RectTransform* rect = g.rectTransform();
-        if (rect && RectTransformUtility::RectangleContainsScreenPoint(*rect, point, visit.camera))
-            top = {&g, &g.sceneObject(), &visit.canvas, visit.camera};
+        if (TakesRay(visit, point))
+            top = HitOf(visit);
     });
     return top;
 }
