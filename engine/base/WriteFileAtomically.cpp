@@ -1,6 +1,7 @@
 // The new file is made with O_EXCL under "<name>.partial-<pid>", with the
 // usual 0666 less the umask, so a finished file has the permissions a plain
-// write would have given it.
+// write would have given it; WriteNewFile is that creation and write alone,
+// for callers that put the file in place their own way.
 #include "engine/base/WriteFileAtomically.h"
 
 #include <fcntl.h>
@@ -11,6 +12,31 @@
 #include <cstring>
 
 namespace engine {
+
+int WriteNewFile(const std::filesystem::path& path, std::string_view bytes, unsigned mode) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                          static_cast<mode_t>(mode));
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    for (std::size_t done = 0; done < bytes.size() && error == 0;) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else if (n == 0)
+            error = ENOSPC;
+        else if (errno != EINTR)
+            error = errno;
+    }
+    // Delayed allocation can report a full disk only here.
+    if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0)
+        ::unlink(path.c_str());
+    return error;
+}
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          std::string& error) {
@@ -25,43 +51,21 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
 
     fs::path temporary = path;
     temporary += ".partial-" + std::to_string(::getpid());
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0 && errno == EEXIST) {
+    int written = WriteNewFile(temporary, bytes);
+    if (written == EEXIST) {
         // Left by an earlier process of the same id that died mid-write.
         ::unlink(temporary.c_str());
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        written = WriteNewFile(temporary, bytes);
     }
-    if (fd < 0) {
+    if (written != 0) {
+        error = std::strerror(written);
+        return false;
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
         error = std::strerror(errno);
-        return false;
-    }
-    auto fail = [&](int why) {
-        if (fd >= 0)
-            ::close(fd);
         ::unlink(temporary.c_str());
-        error = std::strerror(why);
         return false;
-    };
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return fail(errno);
-        if (n == 0)
-            return fail(ENOSPC);
-        done += static_cast<std::size_t>(n);
     }
-    // Delayed allocation can report a full disk only here.
-    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
-        return fail(errno);
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0)
-        return fail(errno);
-    if (std::rename(temporary.c_str(), path.c_str()) != 0)
-        return fail(errno);
     return true;
 }
 

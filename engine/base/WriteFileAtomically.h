@@ -18,4 +18,10 @@ namespace engine {
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          std::string& error);
 
+// The step beneath: creates `path`, which must not exist yet (nor be a link),
+// with `mode` less the umask, writes every byte and syncs them. Returns 0, or
+// the errno of the step that failed (EEXIST when the name is taken); a file
+// that could not be written whole is removed.
+int WriteNewFile(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0666);
+
 }  // namespace engine

@@ -46,6 +46,7 @@
 #include <vector>
 
 #include "engine/base/Log.h"
+#include "engine/base/WriteFileAtomically.h"
 #include "engine/time/Clock.h"
 
 namespace engine {
@@ -341,29 +342,6 @@ int EmptyStoreImage(std::string& image) {
     return SQLITE_OK;
 }
 
-// Writes `bytes` to a file that must not exist yet and syncs it; returns 0
-// or an errno. A file that could not be written whole is removed.
-int WriteNewFile(const fs::path& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return errno;
-    int error = 0;
-    for (std::size_t done = 0; done < bytes.size() && error == 0;) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n > 0)
-            done += static_cast<std::size_t>(n);
-        else if (n == 0 || errno != EINTR)
-            error = n == 0 ? EIO : errno;
-    }
-    if (error == 0 && ::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error != 0)
-        ::unlink(path.c_str());
-    return error;
-}
-
 // Makes a rename in `folder` durable. Best effort: some filesystems cannot
 // sync a folder, and the store works without it.
 void SyncFolder(const fs::path& folder) {
@@ -386,7 +364,8 @@ std::optional<std::string> CreateStore(const fs::path& file) {
         char name[16];
         std::snprintf(name, sizeof name, "%08x", static_cast<unsigned>(random()));
         const fs::path temporary = WithSuffix(file, std::string(kCreatingInfix) + name);
-        int error = WriteNewFile(temporary, image);
+        // SQLite makes its files 0644.
+        int error = WriteNewFile(temporary, image, 0644);
         if (error == EEXIST)
             continue;
         if (error != 0)
